@@ -1,0 +1,24 @@
+// The workbench's own command and control identifiers. They are fixed numbers: menus,
+// tools and the two text controls carry them.
+#pragma once
+
+enum {
+    IDM_AUTO_LOAD_LAST = 20000,
+    IDM_AUTO_WRAP = 20001,
+    IDM_SELECT_FONT = 20002,
+    IDM_SPLIT_VERTICAL = 20003,
+    IDM_SPLIT_HORIZONTAL = 20004,
+    IDM_SHOW_SCRIPT = 20005,
+    IDM_SHOW_OUTPUT = 20006,
+    IDM_SMALL_ICONS = 20007,
+    IDM_LARGE_ICONS = 20008,
+    IDM_MATCHING_PAREN = 20009,
+    IDM_TOP_SEXPR = 20010,
+    IDM_HIGHER_SEXPR = 20011,
+    IDM_PREVIOUS_SEXPR = 20012,
+    IDM_NEXT_SEXPR = 20013,
+    IDM_RUN_GO = 20014,
+    IDM_RUN_STOP = 20015,
+    IDC_SCRIPT_TEXT = 20016,
+    IDC_OUTPUT_TEXT = 20017,
+};

@@ -1,0 +1,35 @@
+// The active project: the host's document window with its menu bar, its command manager
+// and the one operation that applies an effect to it.
+#pragma once
+
+#include <memory>
+
+#include <wx/frame.h>
+
+#include "HostApi.h"
+
+class CommandManager;
+
+class SONAVEL_API SonavelProject : public wxFrame {
+public:
+    explicit SonavelProject(const wxString& title);
+    ~SonavelProject() override;
+
+    CommandManager* GetCommandManager() { return mCommandManager.get(); }
+
+    // Applies the registered effect `id` and returns when it has finished. The toolkit's
+    // events are dispatched meanwhile, so the caller's windows stay alive and responsive.
+    bool OnEffect(const wxString& id, int flags);
+
+    // How many OnEffect calls are under way (runs can nest: Go again after Stop).
+    int GetRunningEffects() const { return mRunningEffects; }
+    // Asks every effect that is being applied to this project to stop.
+    void StopRunningEffects();
+
+private:
+    std::unique_ptr<CommandManager> mCommandManager;
+    int mRunningEffects = 0;
+};
+
+SONAVEL_API SonavelProject* GetActiveProject();
+SONAVEL_API void SetActiveProject(SonavelProject* project);
