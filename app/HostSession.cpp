@@ -1,0 +1,94 @@
+#include "HostSession.h"
+
+#include <cstdio>
+
+#include <wx/artprov.h>
+#include <wx/msgdlg.h>
+#include <wx/toplevel.h>
+
+#include "AppIcon.h"
+#include "NyquistEffect.h"
+#include "Prefs.h"
+#include "Project.h"
+
+namespace {
+// Module notices.
+constexpr int kNoticeShutdown = 3;
+constexpr int kNoticeMenusReady = 4;
+}  // namespace
+
+HostSession::~HostSession() = default;
+
+SonavelProject* HostSession::Start(const Options& options) {
+    InitPreferences(options.configPath);
+    InstallAppIconProvider();
+
+    mProject = new SonavelProject("Sonavel");
+    SetActiveProject(mProject);
+    const wxIcon logo = wxArtProvider::GetIcon("SonavelLogo", wxART_OTHER, wxDefaultSize);
+    if (logo.IsOk()) {
+        mProject->SetIcon(logo);
+    }
+    mProject->Bind(wxEVT_CLOSE_WINDOW, &HostSession::OnProjectClose, this);
+    mProject->Bind(wxEVT_IDLE, &HostSession::OnProjectIdle, this);
+    mProject->Bind(wxEVT_MENU, &HostSession::OnExitCommand, this, wxID_EXIT);
+
+    const wxString path =
+        options.modulePath.empty() ? DefaultModulePath() : options.modulePath;
+    if (mModule.Load(path, &mLoadError)) {
+        mProject->SetStatusText(wxString::Format("Module loaded: Kettova %s", mModule.Version()));
+        mModule.Dispatch(kNoticeMenusReady);
+    } else {
+        fprintf(stderr, "sonavel: %s\n", static_cast<const char*>(mLoadError.utf8_str()));
+        mProject->SetStatusText(mLoadError);
+        if (options.showErrors) {
+            wxMessageBox(mLoadError, "Sonavel", wxOK | wxICON_ERROR, mProject);
+        }
+    }
+    mProject->Show();
+    return mProject;
+}
+
+void HostSession::Finish() { FinishPreferences(); }
+
+void HostSession::OnExitCommand(wxCommandEvent&) { mProject->Close(false); }
+
+void HostSession::OnProjectClose(wxCloseEvent& event) {
+    // A run is applied inside a nested event loop further down the stack: stop it, let it
+    // return, then quit. The module never hears of the shutdown during a run.
+    if (mProject->GetRunningEffects() > 0) {
+        mProject->StopRunningEffects();
+        mQuitAfterRuns = true;
+        if (event.CanVeto()) {
+            event.Veto();
+        }
+        return;
+    }
+    // Every other window may still hold work (an unsaved script): each is asked to close
+    // and can refuse, which cancels the quit.
+    if (event.CanVeto()) {
+        wxWindowList others;
+        for (wxWindow* win : wxTopLevelWindows) {
+            if (win != mProject && !win->IsBeingDeleted()) {
+                others.push_back(win);
+            }
+        }
+        for (wxWindow* win : others) {
+            if (!win->Close(false)) {
+                event.Veto();
+                return;
+            }
+        }
+    }
+    mModule.Dispatch(kNoticeShutdown);
+    SetActiveProject(nullptr);
+    mProject->Destroy();
+}
+
+void HostSession::OnProjectIdle(wxIdleEvent& event) {
+    event.Skip();
+    if (mQuitAfterRuns && mProject->GetRunningEffects() == 0) {
+        mQuitAfterRuns = false;
+        mProject->Close(false);
+    }
+}

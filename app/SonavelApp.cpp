@@ -1,0 +1,62 @@
+// The stand-in host program: a project window that loads mod-kettova and runs Nyquist.
+#include <cstdio>
+
+#include <wx/app.h>
+#include <wx/cmdline.h>
+#include <wx/image.h>
+
+#include "Demo.h"
+#include "HostSession.h"
+#include "Project.h"
+
+class SonavelApp : public wxApp {
+public:
+    bool OnInit() override {
+        wxInitAllImageHandlers();
+        wxCmdLineParser parser(argc, argv);
+        parser.AddOption("", "module", "the module to load (default: beside the program)");
+        parser.AddOption("", "config", "the settings file (default: the user's config folder)");
+        parser.AddOption("", "nyquist", "the Nyquist interpreter (default: ny from PATH)");
+        parser.AddOption("", "demo-screenshot",
+                         "open the workbench, save a PNG of it to this path, and quit");
+        parser.AddSwitch("h", "help", "show this help", wxCMD_LINE_OPTION_HELP);
+        if (parser.Parse() != 0) {
+            return false;
+        }
+        HostSession::Options options;
+        parser.Found("module", &options.modulePath);
+        parser.Found("config", &options.configPath);
+        parser.Found("nyquist", &options.nyquistPath);
+        mDemo = parser.Found("demo-screenshot", &mPicturePath);
+        options.showErrors = !mDemo;
+        if (!mSession.Start(options)) {
+            return false;
+        }
+        if (mDemo) {
+            CallAfter([this] {
+                mExitCode = RunDemo(mSession, mPicturePath);
+                if (SonavelProject* project = mSession.Project()) {
+                    project->Close(true);
+                }
+            });
+        }
+        return true;
+    }
+
+    int OnRun() override {
+        const int loopResult = wxApp::OnRun();
+        // The workbench's destructor writes its settings: let the toolkit delete the
+        // windows before the settings are flushed and closed.
+        DeletePendingObjects();
+        mSession.Finish();
+        return mDemo ? mExitCode : loopResult;
+    }
+
+private:
+    HostSession mSession;
+    bool mDemo = false;
+    wxString mPicturePath;
+    int mExitCode = 0;
+};
+
+wxIMPLEMENT_APP(SonavelApp);

@@ -1,0 +1,136 @@
+// The window's one event table, the edit commands and the rules that enable, check and mark
+// menu items, tools and pane labels.
+#include <wx/menu.h>
+#include <wx/splitter.h>
+#include <wx/statbox.h>
+
+#include "Kettova.h"
+#include "NyqTextCtrl.h"
+
+// clang-format off
+wxBEGIN_EVENT_TABLE(Kettova, wxFrame)
+    EVT_CLOSE(Kettova::OnCloseWindow)
+    EVT_MOVE(Kettova::OnMove)
+    EVT_SIZE(Kettova::OnSize)
+    EVT_MENU(wxID_UNDO, Kettova::OnEditUndo)
+    EVT_MENU(wxID_REDO, Kettova::OnEditRedo)
+    EVT_MENU(wxID_CUT, Kettova::OnEditCut)
+    EVT_MENU(wxID_COPY, Kettova::OnEditCopy)
+    EVT_MENU(wxID_PASTE, Kettova::OnEditPaste)
+    EVT_MENU(wxID_CLEAR, Kettova::OnEditClear)
+    EVT_MENU(wxID_SELECTALL, Kettova::OnEditSelectAll)
+    EVT_MENU(IDM_MATCHING_PAREN, Kettova::OnMatchingParen)
+    EVT_MENU(IDM_TOP_SEXPR, Kettova::OnTopSexpr)
+    EVT_MENU(IDM_HIGHER_SEXPR, Kettova::OnHigherSexpr)
+    EVT_MENU(IDM_PREVIOUS_SEXPR, Kettova::OnPreviousSexpr)
+    EVT_MENU(IDM_NEXT_SEXPR, Kettova::OnNextSexpr)
+    EVT_MENU(IDM_AUTO_WRAP, Kettova::OnAutoWrap)
+    EVT_MENU(IDM_SPLIT_VERTICAL, Kettova::OnSplitVertically)
+    EVT_MENU(IDM_SPLIT_HORIZONTAL, Kettova::OnSplitHorizontally)
+    EVT_MENU(IDM_SHOW_SCRIPT, Kettova::OnShowScript)
+    EVT_MENU(IDM_SHOW_OUTPUT, Kettova::OnShowOutput)
+    EVT_MENU(IDM_SMALL_ICONS, Kettova::OnSmallIcons)
+    EVT_MENU(IDM_LARGE_ICONS, Kettova::OnLargeIcons)
+    EVT_TEXT(IDC_SCRIPT_TEXT, Kettova::OnScriptTextChanged)
+    EVT_UPDATE_UI(wxID_SAVE, Kettova::OnUpdateFileItems)
+    EVT_UPDATE_UI(wxID_SAVEAS, Kettova::OnUpdateFileItems)
+    EVT_UPDATE_UI(wxID_REVERT_TO_SAVED, Kettova::OnUpdateFileItems)
+    EVT_UPDATE_UI(wxID_UNDO, Kettova::OnUpdateUndo)
+    EVT_UPDATE_UI(wxID_REDO, Kettova::OnUpdateRedo)
+    EVT_UPDATE_UI(wxID_CUT, Kettova::OnUpdateCut)
+    EVT_UPDATE_UI(wxID_COPY, Kettova::OnUpdateCopy)
+    EVT_UPDATE_UI(wxID_PASTE, Kettova::OnUpdatePaste)
+    EVT_UPDATE_UI(wxID_CLEAR, Kettova::OnUpdateClear)
+    EVT_UPDATE_UI(IDM_SPLIT_HORIZONTAL, Kettova::OnUpdateViewItems)
+    EVT_UPDATE_UI(IDM_SPLIT_VERTICAL, Kettova::OnUpdateViewItems)
+    EVT_UPDATE_UI(IDM_SHOW_SCRIPT, Kettova::OnUpdateViewItems)
+    EVT_UPDATE_UI(IDM_SHOW_OUTPUT, Kettova::OnUpdateViewItems)
+    EVT_UPDATE_UI(IDC_SCRIPT_TEXT, Kettova::OnUpdateScriptPane)
+    EVT_UPDATE_UI(IDC_OUTPUT_TEXT, Kettova::OnUpdateOutputPane)
+wxEND_EVENT_TABLE()
+// clang-format on
+
+// ---- edit commands ----
+
+NyqTextCtrl* Kettova::EditTarget() const {
+    return wxWindow::FindFocus() == mScriptEditor ? mScriptEditor : mOutputView;
+}
+
+void Kettova::OnEditUndo(wxCommandEvent&) { EditTarget()->Undo(); }
+void Kettova::OnEditRedo(wxCommandEvent&) { EditTarget()->Redo(); }
+void Kettova::OnEditCut(wxCommandEvent&) { EditTarget()->Cut(); }
+void Kettova::OnEditCopy(wxCommandEvent&) { EditTarget()->Copy(); }
+void Kettova::OnEditPaste(wxCommandEvent&) { EditTarget()->Paste(); }
+void Kettova::OnEditClear(wxCommandEvent&) { EditTarget()->Clear(); }
+void Kettova::OnEditSelectAll(wxCommandEvent&) { EditTarget()->SetSelection(-1, -1); }
+
+void Kettova::OnScriptTextChanged(wxCommandEvent& event) {
+    if (auto* editor = dynamic_cast<NyqTextCtrl*>(event.GetEventObject())) {
+        editor->MarkDirty();
+    }
+}
+
+// ---- S-expression moves: always on the script editor ----
+
+void Kettova::OnMatchingParen(wxCommandEvent&) { mScriptEditor->JumpToMatch(); }
+void Kettova::OnTopSexpr(wxCommandEvent&) { mScriptEditor->JumpToTop(); }
+void Kettova::OnHigherSexpr(wxCommandEvent&) { mScriptEditor->JumpToHigher(); }
+void Kettova::OnPreviousSexpr(wxCommandEvent&) { mScriptEditor->JumpToPrevious(); }
+void Kettova::OnNextSexpr(wxCommandEvent&) { mScriptEditor->JumpToNext(); }
+
+// ---- update rules ----
+
+void Kettova::OnUpdateFileItems(wxUpdateUIEvent& event) {
+    if (event.GetId() == wxID_REVERT_TO_SAVED) {
+        event.Enable(mScriptEditor->IsModified());
+    } else {
+        event.Enable(mScriptEditor->GetLastPosition() > 0 || mScriptEditor->IsModified());
+    }
+}
+
+void Kettova::OnUpdateUndo(wxUpdateUIEvent& event) { event.Enable(EditTarget()->CanUndo()); }
+void Kettova::OnUpdateRedo(wxUpdateUIEvent& event) { event.Enable(EditTarget()->CanRedo()); }
+void Kettova::OnUpdateCut(wxUpdateUIEvent& event) { event.Enable(EditTarget()->CanCut()); }
+void Kettova::OnUpdateCopy(wxUpdateUIEvent& event) { event.Enable(EditTarget()->CanCopy()); }
+void Kettova::OnUpdatePaste(wxUpdateUIEvent& event) { event.Enable(EditTarget()->CanPaste()); }
+
+void Kettova::OnUpdateClear(wxUpdateUIEvent& event) {
+    event.Enable(wxWindow::FindFocus() == mOutputView);
+}
+
+void Kettova::OnUpdateViewItems(wxUpdateUIEvent&) {
+    wxMenuBar* bar = GetMenuBar();
+    if (!bar) {
+        return;
+    }
+    const bool split = mPaneSplitter->IsSplit();
+    const int mode = mPaneSplitter->GetSplitMode();
+    bar->Enable(IDM_SPLIT_VERTICAL, !(split && mode == wxSPLIT_VERTICAL));
+    bar->Enable(IDM_SPLIT_HORIZONTAL, !(split && mode == wxSPLIT_HORIZONTAL));
+    bar->Check(IDM_SHOW_SCRIPT, mScriptEditor->GetParent()->IsShown());
+    bar->Check(IDM_SHOW_OUTPUT, mOutputView->GetParent()->IsShown());
+    bar->Check(IDM_LARGE_ICONS, mUseLargeIcons);
+    bar->Check(IDM_SMALL_ICONS, !mUseLargeIcons);
+}
+
+void Kettova::OnUpdateScriptPane(wxUpdateUIEvent&) {
+    if (!mScriptGroup || !mScriptEditor || wxWindow::FindFocus() != mScriptEditor) {
+        return;
+    }
+    const wxString label = _("Script");
+    if (mScriptGroup->GetLabel() == label) {
+        mScriptGroup->SetLabel(label + "*");
+        mOutputGroup->SetLabel(_("Output"));
+    }
+}
+
+void Kettova::OnUpdateOutputPane(wxUpdateUIEvent&) {
+    if (!mOutputGroup || !mOutputView || wxWindow::FindFocus() != mOutputView) {
+        return;
+    }
+    const wxString label = _("Output");
+    if (mOutputGroup->GetLabel() == label) {
+        mOutputGroup->SetLabel(label + "*");
+        mScriptGroup->SetLabel(_("Script"));
+    }
+}

@@ -1,0 +1,160 @@
+// The menu bar and the toolbar.
+#include <wx/intl.h>
+#include <wx/menu.h>
+#include <wx/toolbar.h>
+
+#include "Kettova.h"
+#include "ToolImages.h"
+
+void Kettova::BuildMenuBar() {
+    auto* bar = new wxMenuBar;
+
+    // The File menu's labels are not translated.
+    auto* file = new wxMenu;
+    file->Append(wxID_NEW, "&New\tCtrl+N", wxEmptyString);
+    file->Append(wxID_OPEN, "&Open...\tCtrl+O", wxEmptyString);
+    file->Append(wxID_SAVE, "&Save...\tCtrl+S", wxEmptyString);
+    file->Append(wxID_SAVEAS, "Save &As...\tCtrl+Shift+S", wxEmptyString);
+    file->AppendSeparator();
+    file->Append(wxID_REVERT_TO_SAVED, "&Revert to Saved", wxEmptyString);
+    file->AppendSeparator();
+    file->AppendCheckItem(IDM_AUTO_LOAD_LAST, "Auto &Load Last File", wxEmptyString)
+        ->Check(mAutoLoadLast);
+    file->AppendSeparator();
+    file->Append(wxID_CLOSE, "&Close Window\tCtrl+W", wxEmptyString);
+    bar->Append(file, "&File");
+
+    auto* goTo = new wxMenu;
+    goTo->Append(IDM_MATCHING_PAREN, _("&Matching Paren\tF8"), wxEmptyString);
+    goTo->Append(IDM_TOP_SEXPR, _("&Top S-expr\tF9"), wxEmptyString);
+    goTo->Append(IDM_HIGHER_SEXPR, _("&Higher S-expr\tF10"), wxEmptyString);
+    goTo->Append(IDM_PREVIOUS_SEXPR, _("&Previous S-expr\tF11"), wxEmptyString);
+    goTo->Append(IDM_NEXT_SEXPR, _("&Next S-expr\tF12"), wxEmptyString);
+
+    auto* edit = new wxMenu;
+    edit->Append(wxID_UNDO, _("&Undo\tCtrl+Z"), wxEmptyString);
+    edit->Append(wxID_REDO, _("&Redo\tCtrl+Y"), wxEmptyString);
+    edit->AppendSeparator();
+    edit->Append(wxID_CUT, _("Cu&t\tCtrl+X"), wxEmptyString);
+    edit->Append(wxID_COPY, _("&Copy\tCtrl+C"), wxEmptyString);
+    edit->Append(wxID_PASTE, _("&Paste\tCtrl+V"), wxEmptyString);
+    edit->Append(wxID_CLEAR, _("Cle&ar\tCtrl+L"), wxEmptyString);
+    edit->AppendSeparator();
+    edit->Append(wxID_SELECTALL, _("Select A&ll\tCtrl+A"), wxEmptyString);
+    edit->AppendSeparator();
+    edit->Append(wxID_FIND, _("&Find...\tCtrl+F"), wxEmptyString);
+    edit->AppendSeparator();
+    edit->AppendSubMenu(goTo, _("&Go to"), wxEmptyString);
+    edit->AppendSeparator();
+    edit->AppendCheckItem(IDM_AUTO_WRAP, "Auto &Wrap", wxEmptyString)->Check(mWrapLines);
+    bar->Append(edit, "&Edit");
+
+    auto* toolbarSize = new wxMenu;
+    toolbarSize->AppendRadioItem(IDM_LARGE_ICONS, _("&Large Icons"), wxEmptyString);
+    toolbarSize->AppendRadioItem(IDM_SMALL_ICONS, _("&Small Icons"), wxEmptyString);
+
+    auto* view = new wxMenu;
+    view->Append(IDM_SELECT_FONT, _("Select &Font..."), wxEmptyString);
+    view->AppendSeparator();
+    view->Append(IDM_SPLIT_VERTICAL, _("Split &Vertically"), wxEmptyString);
+    view->Append(IDM_SPLIT_HORIZONTAL, _("Split &Horizontally"), wxEmptyString);
+    view->AppendSeparator();
+    view->AppendCheckItem(IDM_SHOW_SCRIPT, _("Show S&cript"), wxEmptyString);
+    view->AppendCheckItem(IDM_SHOW_OUTPUT, _("Show &Output"), wxEmptyString);
+    view->AppendSeparator();
+    view->AppendSubMenu(toolbarSize, _("Toolbar"), wxEmptyString);
+    bar->Append(view, "&View");
+
+    auto* run = new wxMenu;
+    run->Append(IDM_RUN_GO, _("&Go\tF5"), wxEmptyString);
+    run->Append(IDM_RUN_STOP, _("&Stop\tF6"), wxEmptyString);
+    bar->Append(run, "&Run");
+
+    auto* help = new wxMenu;
+    help->Append(wxID_ABOUT, _("&About"), wxEmptyString);
+    bar->Append(help, "Help");
+
+    SetMenuBar(bar);
+}
+
+namespace {
+
+struct ToolEntry {
+    int id;  // 0 marks a separator
+    const char* label;
+    const char* help;
+};
+
+// In toolbar order; the images come in the same order (ToolImages.cpp).
+const ToolEntry kTools[] = {
+    {wxID_NEW, "New", "New script"},
+    {wxID_OPEN, "Open", "Open script"},
+    {wxID_SAVE, "Save", "Save script"},
+    {wxID_SAVEAS, "Save As", "Save script as..."},
+    {0, nullptr, nullptr},
+    {wxID_COPY, "Copy", "Copy to clipboard"},
+    {wxID_CUT, "Cut", "Cut to clipboard"},
+    {wxID_PASTE, "Paste", "Paste from clipboard"},
+    {wxID_CLEAR, "Clear", "Clear selection"},
+    {wxID_SELECTALL, "Select All", "Select all text"},
+    {0, nullptr, nullptr},
+    {wxID_UNDO, "Undo", "Undo last change"},
+    {wxID_REDO, "Redo", "Redo previous change"},
+    {0, nullptr, nullptr},
+    {wxID_FIND, "Find", "Find text"},
+    {0, nullptr, nullptr},
+    {IDM_MATCHING_PAREN, "Match", "Go to matching paren"},
+    {IDM_TOP_SEXPR, "Top", "Go to top S-expr"},
+    {IDM_HIGHER_SEXPR, "Up", "Go to higher S-expr"},
+    {IDM_PREVIOUS_SEXPR, "Previous", "Go to previous S-expr"},
+    {IDM_NEXT_SEXPR, "Next", "Go to next S-expr"},
+    {0, nullptr, nullptr},
+    {IDM_RUN_GO, "Start", "Start script"},
+    {IDM_RUN_STOP, "Stop", "Stop script"},
+};
+
+}  // namespace
+
+void Kettova::RecreateToolbar(bool large) {
+    mUseLargeIcons = large;
+
+    if (wxToolBar* old = GetToolBar()) {
+        SetToolBar(nullptr);
+        delete old;
+    }
+    wxToolBar* tb = CreateToolBar(-1, wxID_ANY, wxToolBarNameStr);
+
+    const int side = large ? 32 : 16;
+    tb->SetToolBitmapSize(wxSize(side, side));
+    for (int i = 0; i < kToolCount; ++i) {
+        mToolBitmaps[i] = LoadToolBitmap(i, large);
+    }
+    tb->SetMargins(2, 2);
+
+    int image = 0;
+    for (const ToolEntry& tool : kTools) {
+        if (tool.id == 0) {
+            tb->AddSeparator();
+            continue;
+        }
+        tb->AddTool(tool.id, wxGetTranslation(tool.label), mToolBitmaps[image++],
+                    wxGetTranslation(tool.help), wxITEM_NORMAL);
+    }
+    tb->Realize();
+
+    Layout();
+    // A minimum from the previous toolbar would stop the window from shrinking to fit.
+    SetMinSize(wxDefaultSize);
+    Fit();
+    // The toolbar lies outside the client area that Fit measures; widen the window so no
+    // tool ends up hidden behind the toolbar's overflow arrow.
+    const int toolbarWidth = tb->GetBestSize().x;
+    if (GetClientSize().x < toolbarWidth) {
+        SetClientSize(toolbarWidth, GetClientSize().y);
+    }
+    SetMinSize(GetSize());
+}
+
+void Kettova::OnSmallIcons(wxCommandEvent&) { RecreateToolbar(false); }
+
+void Kettova::OnLargeIcons(wxCommandEvent&) { RecreateToolbar(true); }
