@@ -1,24 +1,390 @@
 #include "NyqTextCtrl.h"
 
+#include <gtk/gtk.h>
+
+#include <string>
+
+#include <wx/event.h>
+#include <wx/gdicmn.h>
+
+// ---------------------------------------------------------------------------------------------
+// The native buffer.
+//
+// On GTK the multi-line control is a GtkTextView whose buffer tells of every insertion and
+// deletion before it happens, and before the "changed" signal that the toolkit turns into the
+// text event. Mirroring each edit there keeps mText equal to GetValue() at every text event,
+// without ever copying the whole text out of the control.
+//
+// The toolkit swaps a placeholder buffer into the view while the control is frozen and puts
+// its own back on thaw; a control created inside a frozen parent starts frozen. So the buffer
+// is taken from the view only while the control is not frozen, and again whenever the view's
+// buffer changes then.
+
+namespace {
+
+void DecodeUtf8(const char* s, size_t n, std::wstring& out) {
+    out.clear();
+    out.reserve(n);
+    for (size_t i = 0; i < n;) {
+        const auto c = static_cast<unsigned char>(s[i]);
+        if (c < 0x80) {
+            out.push_back(wchar_t(c));
+            ++i;
+            continue;
+        }
+        // The native buffer only ever holds valid UTF-8.
+        const size_t len = c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : 2;
+        if (i + len > n) {
+            break;
+        }
+        uint32_t cp = c & (0x7F >> len);
+        for (size_t k = 1; k < len; ++k) {
+            cp = (cp << 6) | (static_cast<unsigned char>(s[i + k]) & 0x3F);
+        }
+        out.push_back(wchar_t(cp));
+        i += len;
+    }
+}
+
+}  // namespace
+
+class NyqTextCtrl::Native {
+public:
+    Native(NyqTextCtrl& owner, GtkTextView* view) : mOwner(owner), mView(view) {
+        g_object_ref(mView);
+        mViewSignal = g_signal_connect(mView, "notify::buffer", G_CALLBACK(OnViewBuffer), this);
+        if (!mOwner.IsFrozen()) {
+            Attach(gtk_text_view_get_buffer(mView));
+        }
+    }
+
+    ~Native() {
+        Detach();
+        g_signal_handler_disconnect(mView, mViewSignal);
+        g_object_unref(mView);
+    }
+
+    bool Attached() const { return mBuffer != nullptr; }
+
+private:
+    void Attach(GtkTextBuffer* buffer) {
+        if (buffer == mBuffer) {
+            return;
+        }
+        Detach();
+        if (!buffer) {
+            return;
+        }
+        mBuffer = GTK_TEXT_BUFFER(g_object_ref(buffer));
+        mSignals[0] = g_signal_connect(mBuffer, "insert-text", G_CALLBACK(OnInsertText), this);
+        mSignals[1] = g_signal_connect(mBuffer, "delete-range", G_CALLBACK(OnDeleteRange), this);
+        const wxString text = mOwner.GetValue();
+        mOwner.mText.Assign(std::wstring_view(text.wc_str(), text.length()));
+        ++mOwner.mTextVersion;
+    }
+
+    void Detach() {
+        if (!mBuffer) {
+            return;
+        }
+        for (gulong& id : mSignals) {
+            g_signal_handler_disconnect(mBuffer, id);
+            id = 0;
+        }
+        g_object_unref(mBuffer);
+        mBuffer = nullptr;
+    }
+
+    static void OnViewBuffer(GObject*, GParamSpec*, gpointer self) {
+        auto* native = static_cast<Native*>(self);
+        if (!native->mOwner.IsFrozen()) {
+            native->Attach(gtk_text_view_get_buffer(native->mView));
+        }
+    }
+
+    static void OnInsertText(GtkTextBuffer*, GtkTextIter* where, gchar* text, gint len,
+                             gpointer self) {
+        auto* native = static_cast<Native*>(self);
+        NyqTextCtrl& owner = native->mOwner;
+        DecodeUtf8(text, len < 0 ? std::char_traits<char>::length(text) : size_t(len),
+                   native->mScratch);
+        owner.mText.Insert(size_t(gtk_text_iter_get_offset(where)), native->mScratch);
+        ++owner.mTextVersion;
+    }
+
+    static void OnDeleteRange(GtkTextBuffer*, GtkTextIter* start, GtkTextIter* end,
+                              gpointer self) {
+        auto* native = static_cast<Native*>(self);
+        NyqTextCtrl& owner = native->mOwner;
+        const gint from = gtk_text_iter_get_offset(start);
+        const gint to = gtk_text_iter_get_offset(end);
+        if (from == to) {
+            return;
+        }
+        const size_t lo = size_t(std::min(from, to)), hi = size_t(std::max(from, to));
+        owner.mText.Erase(lo, hi - lo);
+        ++owner.mTextVersion;
+    }
+
+    NyqTextCtrl& mOwner;
+    GtkTextView* mView;
+    GtkTextBuffer* mBuffer = nullptr;
+    gulong mViewSignal = 0;
+    gulong mSignals[2] = {};
+    std::wstring mScratch;
+};
+
+// ---------------------------------------------------------------------------------------------
+
 wxBEGIN_EVENT_TABLE(NyqTextCtrl, wxTextCtrl)
+    EVT_KEY_UP(NyqTextCtrl::OnKeyUp)
+    EVT_CHAR(NyqTextCtrl::OnChar)
+    EVT_UPDATE_UI(wxID_ANY, NyqTextCtrl::OnUpdateUI)
 wxEND_EVENT_TABLE()
 
 NyqTextCtrl::NyqTextCtrl(wxWindow* parent, wxWindowID id, const wxString& value,
                          const wxPoint& pos, const wxSize& size, long style)
-    : wxTextCtrl(parent, id, value, pos, size, style, wxDefaultValidator, wxTextCtrlNameStr) {}
+    : wxTextCtrl(parent, id, value, pos, size, style, wxDefaultValidator, wxTextCtrlNameStr),
+      mHighlightOpen(-1),
+      mHighlightClose(-1),
+      mLastCaretPos(-1) {
+    mHighlightStyle.SetTextColour(*wxRED);
+    mNormalStyle.SetTextColour(*wxBLACK);
+    GtkWidget* widget = GetConnectWidget();
+    if (widget && GTK_IS_TEXT_VIEW(widget)) {
+        mNative = std::make_unique<Native>(*this, GTK_TEXT_VIEW(widget));
+    }
+}
 
-NyqTextCtrl::~NyqTextCtrl() = default;
+NyqTextCtrl::~NyqTextCtrl() {
+    // Unhook before the toolkit tears the widget down.
+    mNative.reset();
+}
 
 void NyqTextCtrl::MarkDirty() {
     wxTextCtrl::MarkDirty();
     RebuildParenMaps();
 }
 
-void NyqTextCtrl::RebuildParenMaps() {}
+void NyqTextCtrl::RebuildParenMaps() {
+    if (mNative && mNative->Attached()) {
+        // The toolkit marks the control dirty on its own for most edits and the window does
+        // it again on the text event: the second pass would find the same pairs.
+        if (mScannedVersion == mTextVersion) {
+            return;
+        }
+        mScanner.Begin(mOpenToClose, mCloseToOpen);
+        const std::wstring_view front = mText.Front(), back = mText.Back();
+        mScanner.Feed(front.data(), front.size());
+        mScanner.Feed(back.data(), back.size());
+        mScanner.End();
+        mScannedVersion = mTextVersion;
+        return;
+    }
+    const wxString text = GetValue();
+    ScanParens(std::wstring_view(text.wc_str(), text.length()), mOpenToClose, mCloseToOpen);
+}
 
-void NyqTextCtrl::HighlightPair(long, long) {}
-void NyqTextCtrl::JumpToMatch() {}
-void NyqTextCtrl::JumpToTop() {}
-void NyqTextCtrl::JumpToHigher() {}
-void NyqTextCtrl::JumpToPrevious() {}
-void NyqTextCtrl::JumpToNext() {}
+long NyqTextCtrl::TextLength() const {
+    if (mNative && mNative->Attached()) {
+        return long(mText.Length());
+    }
+    return GetLastPosition();
+}
+
+wxChar NyqTextCtrl::CharBefore(long pos) const {
+    // Asking the toolkit for the range (-1, 0) throws, so position 0 never gets that far.
+    if (pos <= 0) {
+        return 0;
+    }
+    if (mNative && mNative->Attached()) {
+        return size_t(pos) <= mText.Length() ? mText.At(size_t(pos - 1)) : 0;
+    }
+    const wxString range = GetRange(pos - 1, pos);
+    return range.empty() ? 0 : wxChar(range[0]);
+}
+
+void NyqTextCtrl::FindPairAtCaret(long pos) {
+    const wxChar c = CharBefore(pos);
+    long partner;
+    if (c == '(' && mOpenToClose.Find(pos - 1, &partner)) {
+        HighlightPair(pos - 1, partner);
+    } else if (c == ')' && mCloseToOpen.Find(pos - 1, &partner)) {
+        HighlightPair(partner, pos - 1);
+    }
+}
+
+void NyqTextCtrl::StyleInsideText(long from, long to, const wxTextAttr& style) {
+    // The toolkit asserts on a range past the end, and a recorded pair goes stale when the
+    // text changes without a key (paste, undo, a file loaded).
+    if (from >= 0 && from <= to && to <= TextLength()) {
+        SetStyle(from, to, style);
+    }
+}
+
+void NyqTextCtrl::HighlightPair(long open, long close) {
+    if (mHighlightOpen >= 0) {
+        RemoveHighlight();
+    }
+    mHighlightOpen = open;
+    mHighlightClose = close;
+    StyleInsideText(open, open + 1, mHighlightStyle);
+    StyleInsideText(close, close + 1, mHighlightStyle);
+    StyleInsideText(open + 1, open + 1, mNormalStyle);
+    StyleInsideText(close + 1, close + 1, mNormalStyle);
+}
+
+void NyqTextCtrl::RemoveHighlight() {
+    // No Freeze()/Thaw() here: on GTK a thaw lays the whole text out again (seconds in a big
+    // script), and the two style changes are painted together at the next frame anyway.
+    StyleInsideText(mHighlightOpen, mHighlightOpen + 1, mNormalStyle);
+    StyleInsideText(mHighlightClose, mHighlightClose + 1, mNormalStyle);
+    mHighlightOpen = -1;
+    mHighlightClose = -1;
+}
+
+namespace {
+
+// Keys that can neither change the text nor move the caret. On GTK the focused control sees
+// the character event of a function key before the menu accelerator runs, so removing the
+// highlight there would leave the S-expression moves (F8 to F12) nothing to start from.
+bool KeyLeavesTextAlone(int code) {
+    if (code >= WXK_F1 && code <= WXK_F24) {
+        return true;
+    }
+    switch (code) {
+        case WXK_SHIFT:
+        case WXK_ALT:
+        case WXK_CONTROL:
+        case WXK_MENU:
+        case WXK_CAPITAL:
+        case WXK_NUMLOCK:
+        case WXK_SCROLL:
+        case WXK_WINDOWS_LEFT:
+        case WXK_WINDOWS_RIGHT:
+        case WXK_WINDOWS_MENU:
+            return true;
+        default:
+            return false;
+    }
+}
+
+}  // namespace
+
+void NyqTextCtrl::OnChar(wxKeyEvent& event) {
+    event.Skip();
+    if (mHighlightOpen >= 0 && !KeyLeavesTextAlone(event.GetKeyCode())) {
+        RemoveHighlight();
+    }
+}
+
+void NyqTextCtrl::OnKeyUp(wxKeyEvent& event) {
+    event.Skip();
+    FindPairAtCaret(GetInsertionPoint());
+}
+
+void NyqTextCtrl::OnUpdateUI(wxUpdateUIEvent& event) {
+    const long pos = GetInsertionPoint();
+    if (pos != mLastCaretPos) {
+        FindPairAtCaret(pos);
+        mLastCaretPos = pos;
+    }
+    event.Skip();
+}
+
+// ---- S-expression moves ----------------------------------------------------------------------
+
+void NyqTextCtrl::MoveToPair(long open, long close) {
+    const wxChar c = CharBefore(GetInsertionPoint());
+    if (c == '(') {
+        SetInsertionPoint(open + 1);
+    } else if (c == ')') {
+        SetInsertionPoint(close + 1);
+    } else {
+        return;
+    }
+    HighlightPair(open, close);
+}
+
+void NyqTextCtrl::JumpToMatch() {
+    if (mHighlightOpen < 0) {
+        return;
+    }
+    const wxChar c = CharBefore(GetInsertionPoint());
+    if (c == '(') {
+        SetInsertionPoint(mHighlightClose + 1);
+    } else if (c == ')') {
+        SetInsertionPoint(mHighlightOpen + 1);
+    } else {
+        return;
+    }
+    HighlightPair(mHighlightOpen, mHighlightClose);
+}
+
+void NyqTextCtrl::JumpToTop() {
+    if (mHighlightOpen < 0) {
+        return;
+    }
+    const long r = mHighlightOpen;
+    long open = -1, close = -1;
+    for (const ParenMap::Entry& e : mOpenToClose) {
+        if (e.key < r && r < e.value && (open < 0 || e.key < open)) {
+            open = e.key;
+            close = e.value;
+        }
+    }
+    if (open >= 0) {
+        MoveToPair(open, close);
+    }
+}
+
+void NyqTextCtrl::JumpToHigher() {
+    if (mHighlightOpen < 0) {
+        return;
+    }
+    const long r = mHighlightOpen;
+    long open = -1, close = -1;
+    for (const ParenMap::Entry& e : mOpenToClose) {
+        if (e.key < r && r < e.value && e.key > open) {
+            open = e.key;
+            close = e.value;
+        }
+    }
+    if (open >= 0) {
+        MoveToPair(open, close);
+    }
+}
+
+void NyqTextCtrl::JumpToPrevious() {
+    if (mHighlightOpen < 0) {
+        return;
+    }
+    const long r = mHighlightOpen;
+    long open = -1, close = -1;
+    for (const ParenMap::Entry& e : mOpenToClose) {
+        if (e.key < r && e.key > open) {
+            open = e.key;
+            close = e.value;
+        }
+    }
+    if (open >= 0) {
+        MoveToPair(open, close);
+    }
+}
+
+void NyqTextCtrl::JumpToNext() {
+    if (mHighlightOpen < 0) {
+        return;
+    }
+    const long r = mHighlightOpen;
+    long open = -1, close = -1;
+    for (const ParenMap::Entry& e : mOpenToClose) {
+        if (e.key > r && (open < 0 || e.key < open)) {
+            open = e.key;
+            close = e.value;
+        }
+    }
+    if (open >= 0) {
+        MoveToPair(open, close);
+    }
+}

@@ -2,7 +2,16 @@
 // it pairs them, colours the pair at the caret and moves the caret by S-expressions.
 #pragma once
 
+#include <cstdint>
+#include <memory>
+
 #include <wx/textctrl.h>
+
+#include "GapText.h"
+#include "ParenScan.h"
+
+class wxKeyEvent;
+class wxUpdateUIEvent;
 
 class NyqTextCtrl : public wxTextCtrl {
 public:
@@ -22,7 +31,40 @@ public:
     void JumpToNext();
 
 private:
+    // Glue to the native text buffer (NyqTextCtrl.cpp): its insert and delete signals keep
+    // mText equal to the control's text.
+    class Native;
+    friend class Native;
+
     void RebuildParenMaps();
+    void RemoveHighlight();
+    void MoveToPair(long open, long close);
+    // The character directly before position `pos`; 0 at position 0.
+    wxChar CharBefore(long pos) const;
+    void FindPairAtCaret(long pos);
+    long TextLength() const;
+    // SetStyle on [from, to) if that range lies inside the text, else nothing.
+    void StyleInsideText(long from, long to, const wxTextAttr& style);
+
+    void OnChar(wxKeyEvent& event);
+    void OnKeyUp(wxKeyEvent& event);
+    void OnUpdateUI(wxUpdateUIEvent& event);
+
+    ParenMap mOpenToClose;
+    ParenMap mCloseToOpen;
+    long mHighlightOpen;
+    long mHighlightClose;
+    long mLastCaretPos;
+    wxTextAttr mHighlightStyle;
+    wxTextAttr mNormalStyle;
+
+    std::unique_ptr<Native> mNative;
+    // The control's text, kept current from the native buffer while mNative is attached.
+    GapText mText;
+    // Counts the text's changes, so that a rebuild for text already scanned costs nothing.
+    uint64_t mTextVersion = 0;
+    uint64_t mScannedVersion = UINT64_MAX;
+    ParenScanner mScanner;
 
     wxDECLARE_EVENT_TABLE();
 };
