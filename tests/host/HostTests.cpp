@@ -1,0 +1,239 @@
+// The stand-in host: its interface library, loading the module, and its start and quit.
+#include <algorithm>
+#include <cstdio>
+#include <string>
+#include <vector>
+#include <memory>
+
+#include <wx/fileconf.h>
+#include <wx/frame.h>
+#include <wx/menu.h>
+#include <wx/panel.h>
+#include <wx/sizer.h>
+#include <wx/toplevel.h>
+
+#include "AudioIO.h"
+#include "Commands.h"
+#include "Demo.h"
+#include "Effects.h"
+#include "HostSession.h"
+#include "ModuleLoader.h"
+#include "Prefs.h"
+#include "Project.h"
+#include "ShuttleGui.h"
+#include "WxTest.h"
+
+namespace {
+
+using HostTest = WxTest;
+
+TEST_F(HostTest, ShuttleGuiBuildsTheRowsItIsToldTo) {
+    auto* frame = new wxFrame(nullptr, wxID_ANY, "layout");
+    auto* panel = new wxPanel(frame);
+    {
+        ShuttleGui S(frame, eIsCreating);
+        S.StartHorizontalLay(wxEXPAND, 1);
+        S.AddSpace(5, 1);
+        S.Prop(1);
+        S.AddWindow(panel, wxEXPAND);
+        S.AddSpace(5, 1);
+        S.EndHorizontalLay();
+        S.AddSpace(1, 5);
+    }
+    wxSizer* top = frame->GetSizer();
+    ASSERT_NE(nullptr, top);
+    ASSERT_EQ(2u, top->GetItemCount());
+    wxSizerItem* row = top->GetItem(size_t(0));
+    ASSERT_TRUE(row->IsSizer());
+    EXPECT_EQ(1, row->GetProportion());
+    EXPECT_TRUE(row->GetFlag() & wxEXPAND);
+    EXPECT_EQ(wxHORIZONTAL, static_cast<wxBoxSizer*>(row->GetSizer())->GetOrientation());
+    EXPECT_EQ(wxSize(1, 5), top->GetItem(size_t(1))->GetSpacer());
+
+    wxSizer* inner = row->GetSizer();
+    ASSERT_EQ(3u, inner->GetItemCount());
+    EXPECT_EQ(wxSize(5, 1), inner->GetItem(size_t(0))->GetSpacer());
+    EXPECT_EQ(0, inner->GetItem(size_t(0))->GetProportion());
+    EXPECT_EQ(panel, inner->GetItem(size_t(1))->GetWindow());
+    EXPECT_EQ(1, inner->GetItem(size_t(1))->GetProportion());
+    EXPECT_TRUE(inner->GetItem(size_t(1))->GetFlag() & wxEXPAND);
+    // Prop applies to one addition only.
+    EXPECT_EQ(0, inner->GetItem(size_t(2))->GetProportion());
+    frame->Destroy();
+}
+
+class CountingEffect : public Effect {
+public:
+    CountingEffect(const wxString& name, int* deaths) : mName(name), mDeaths(deaths) {}
+    ~CountingEffect() override { ++*mDeaths; }
+    wxString GetName() const override { return mName; }
+    bool Apply(SonavelProject& project) override {
+        runningSeen = project.GetRunningEffects();
+        project.StopRunningEffects();
+        return true;
+    }
+    void Stop() override { ++stops; }
+    int runningSeen = -1;
+    int stops = 0;
+
+private:
+    wxString mName;
+    int* mDeaths;
+};
+
+TEST_F(HostTest, RegistryNamesEffectsWithoutOwningThem) {
+    int deaths = 0;
+    auto a = std::make_unique<CountingEffect>("Kettova", &deaths);
+    auto b = std::make_unique<CountingEffect>("Kettova", &deaths);
+    EffectManager& registry = EffectManager::Get();
+    const size_t before = registry.Count();
+    const wxString& idA = registry.RegisterEffect(a.get());
+    const wxString& idB = registry.RegisterEffect(b.get());
+    EXPECT_NE(idA, idB);
+    EXPECT_EQ(a.get(), registry.GetEffect(idA));
+    EXPECT_EQ(b.get(), registry.GetEffect(idB));
+    // The very reference that came back is accepted, though it names the registry's own key.
+    registry.UnregisterEffect(idA);
+    EXPECT_EQ(b.get(), registry.GetEffect(idB));
+    registry.UnregisterEffect(idB);
+    EXPECT_EQ(before, registry.Count());
+    EXPECT_EQ(0, deaths);
+}
+
+TEST_F(HostTest, ProjectAppliesARegisteredEffectAndCanStopIt) {
+    auto* project = new SonavelProject("p");
+    int deaths = 0;
+    CountingEffect effect("E", &deaths);
+    const wxString& id = EffectManager::Get().RegisterEffect(&effect);
+    EXPECT_TRUE(project->OnEffect(id, 0));
+    EXPECT_EQ(1, effect.runningSeen);
+    EXPECT_EQ(1, effect.stops);
+    EXPECT_EQ(0, project->GetRunningEffects());
+    EffectManager::Get().UnregisterEffect(id);
+    EXPECT_FALSE(project->OnEffect("no such effect", 0));
+    ASSERT_NE(nullptr, gAudioIO);
+    EXPECT_FALSE(gAudioIO->IsBusy());
+    project->Destroy();
+}
+
+class Recorder : public CommandFunctor {
+public:
+    void operator()(int index, const wxEvent*) override { calls.push_back(index); }
+    std::vector<int> calls;
+};
+
+TEST_F(HostTest, CommandManagerAppendsToTheCurrentMenuAndCallsTheFunctor) {
+    auto* project = new SonavelProject("p");
+    CommandManager* commands = project->GetCommandManager();
+    wxMenu* menu = project->GetMenuBar()->GetMenu(2);
+    const size_t before = menu->GetMenuItemCount();
+    auto recorder = std::make_shared<Recorder>();
+
+    commands->AddItem(L"Lost", L"No menu", recorder, AlwaysEnabledFlag, AlwaysEnabledFlag);
+    EXPECT_EQ(before, menu->GetMenuItemCount());
+
+    commands->SetCurrentMenu(menu);
+    commands->AddSeparator();
+    commands->AddItem(L"First", L"&First", recorder, AlwaysEnabledFlag, AlwaysEnabledFlag);
+    commands->AddItem(L"Second", L"&Second", recorder, AlwaysEnabledFlag, AlwaysEnabledFlag);
+    commands->ClearCurrentMenu();
+    ASSERT_EQ(before + 3, menu->GetMenuItemCount());
+    EXPECT_EQ("&Second", menu->FindItemByPosition(before + 2)->GetItemLabel());
+    EXPECT_EQ(3, recorder.use_count());
+
+    wxCommandEvent choose(wxEVT_MENU, commands->FindByName("Second")->id);
+    project->ProcessWindowEvent(choose);
+    EXPECT_EQ(std::vector<int>{1}, recorder->calls);
+    project->Destroy();
+}
+
+class SessionTest : public WxTest {
+protected:
+    HostSession::Options Options(const wxString& module) {
+        HostSession::Options options;
+        options.modulePath = module;
+        options.configPath = PrefsPath();
+        options.showErrors = false;
+        return options;
+    }
+    static bool NoWindowsLeft() { return wxTopLevelWindows.empty(); }
+};
+
+TEST_F(SessionTest, MissingModuleOrEntryPointIsReportedAndTheHostGoesOn) {
+    struct Case {
+        wxString path;
+        const char* reason;
+    };
+    const Case cases[] = {
+        {TempDir() + "/absent.so", "No such file"},
+        {KETTOVA_BAD_MODULE, "lacks the entry point GetVersionString"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path);
+        HostSession session;
+        SonavelProject* project = session.Start(Options(c.path));
+        ASSERT_NE(nullptr, project);
+        EXPECT_FALSE(session.Module().IsLoaded());
+        EXPECT_NE(wxNOT_FOUND, session.LoadError().Find(c.path));
+        EXPECT_NE(wxNOT_FOUND, session.LoadError().Find(c.reason)) << session.LoadError();
+        EXPECT_EQ(4u, project->GetMenuBar()->GetMenuCount());
+        EXPECT_EQ(nullptr, project->GetCommandManager()->FindByName("Kettova"));
+        project->Close(false);
+        EXPECT_TRUE(WaitFor(NoWindowsLeft));
+        session.Finish();
+    }
+}
+
+TEST_F(SessionTest, TheBuiltModuleLoadsAndItsWindowSavesItsSettingsAtQuit) {
+    {
+        HostSession session;
+        SonavelProject* project = session.Start(Options(KETTOVA_MODULE));
+        ASSERT_TRUE(session.Module().IsLoaded()) << session.LoadError();
+        EXPECT_EQ("2.1.3", session.Module().Version());
+        wxMenu* third = project->GetMenuBar()->GetMenu(2);
+        EXPECT_EQ("&Kettova...",
+                  third->FindItemByPosition(third->GetMenuItemCount() - 1)->GetItemLabel());
+
+        ASSERT_TRUE(ChooseModuleMenuItem(session));
+        wxTopLevelWindow* bench = nullptr;
+        for (wxWindow* win : wxTopLevelWindows) {
+            if (win != project && win->IsShown()) {
+                bench = static_cast<wxTopLevelWindow*>(win);
+            }
+        }
+        ASSERT_NE(nullptr, bench);
+        EXPECT_EQ("Kettova - Untitled", bench->GetTitle());
+        bench->SetSize(100, 120, 1100, 700);
+        Settle();
+
+        project->Close(false);
+        // As the host program does after its main loop: pending windows first, then the
+        // settings.
+        EXPECT_TRUE(WaitFor(NoWindowsLeft));
+        session.Finish();
+        EXPECT_EQ(nullptr, gPrefs);
+    }
+    wxFileConfig stored(wxEmptyString, wxEmptyString, PrefsPath(), wxEmptyString,
+                        wxCONFIG_USE_LOCAL_FILE);
+    EXPECT_EQ(1100, stored.ReadLong("Kettova/Window/Width", -5));
+    EXPECT_EQ(2, stored.ReadLong("Kettova/SplitMode", -5));
+    EXPECT_TRUE(stored.HasEntry("Kettova/ScriptFont"));
+}
+
+TEST(ModuleFile, ExportsExactlyTheTwoEntryPoints) {
+    const std::string command = std::string("nm -D --defined-only '") + KETTOVA_MODULE + "'";
+    FILE* pipe = popen(command.c_str(), "r");
+    ASSERT_NE(nullptr, pipe);
+    std::vector<std::string> names;
+    char line[1024];
+    while (fgets(line, sizeof line, pipe)) {
+        std::string text(line);
+        const size_t space = text.find_last_of(' ');
+        names.push_back(text.substr(space + 1, text.find_last_not_of("\r\n") - space));
+    }
+    EXPECT_EQ(0, pclose(pipe));
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ((std::vector<std::string>{"GetVersionString", "ModuleDispatch"}), names);
+}
+
+}  // namespace

@@ -1,0 +1,60 @@
+// A look inside the workbench window for tests, and ways to drive it as its menus would.
+#pragma once
+
+#include <wx/menu.h>
+#include <wx/splitter.h>
+#include <wx/statbox.h>
+#include <wx/toolbar.h>
+
+#include "Kettova.h"
+#include "NyqTextCtrl.h"
+
+class KettovaProbe {
+public:
+    explicit KettovaProbe(Kettova* window) : w(window) {}
+
+    NyqTextCtrl* ScriptEditor() const { return w->mScriptEditor; }
+    NyqTextCtrl* OutputView() const { return w->mOutputView; }
+    wxStaticBox* ScriptGroup() const { return w->mScriptGroup; }
+    wxStaticBox* OutputGroup() const { return w->mOutputGroup; }
+    wxSplitterWindow* Splitter() const { return w->mPaneSplitter; }
+    wxWindow* ScriptPane() const { return w->mScriptEditor->GetParent(); }
+    wxWindow* OutputPane() const { return w->mOutputView->GetParent(); }
+    int SplitOrientation() const { return w->mSplitOrientation; }
+    bool ScriptShown() const { return w->mScriptShown; }
+    bool LargeIcons() const { return w->mUseLargeIcons; }
+    bool WrapLines() const { return w->mWrapLines; }
+    bool AutoLoadLast() const { return w->mAutoLoadLast; }
+    bool IsRunning() const { return w->mIsRunning; }
+    const wxFileName& ScriptFile() const { return w->mScriptFile; }
+    const wxFont& ScriptFont() const { return w->mScriptFont; }
+    const wxFont& OutputFont() const { return w->mOutputFont; }
+    const wxRect& RestoredRect() const { return w->mRestoredRect; }
+    const wxBitmap& ToolBitmap(int i) const { return w->mToolBitmaps[i]; }
+    wxFindReplaceDialog* FindDialog() const { return w->mFindDialog; }
+    NyqTextCtrl* FindTarget() const { return w->mFindTarget; }
+    NyquistEffect* RunEffect() const { return w->mRunEffect; }
+
+    // Sends a menu command as choosing the item does; check items carry `checked`.
+    void Command(int id, bool checked = false) const {
+        wxCommandEvent event(wxEVT_MENU, id);
+        event.SetEventObject(w);
+        event.SetInt(checked ? 1 : 0);
+        w->ProcessWindowEvent(event);
+    }
+
+    // Asks the window for the state of `id`, as the toolkit does before showing a menu.
+    // Returns whether the update set it enabled (or `fallback` when nothing was set).
+    bool Enabled(int id, bool fallback = true) const {
+        wxUpdateUIEvent event(id);
+        event.SetEventObject(w);
+        w->ProcessWindowEvent(event);
+        return event.GetSetEnabled() ? event.GetEnabled() : fallback;
+    }
+
+    // A full update pass over menus, tools and controls.
+    void UpdateAll() const { w->UpdateWindowUI(wxUPDATE_UI_RECURSE); }
+
+private:
+    Kettova* w;
+};

@@ -1,0 +1,185 @@
+// Command routing: the edit target, the editing commands and the update rules.
+#include <wx/clipbrd.h>
+#include <wx/menu.h>
+#include <wx/uiaction.h>
+
+#include "BenchTest.h"
+
+namespace {
+
+class CommandTest : public BenchTest {
+protected:
+    void SetUp() override {
+        BenchTest::SetUp();
+        w = MakeWindow();
+        p = std::make_unique<KettovaProbe>(w);
+        p->ScriptEditor()->SetValue("script text");
+        p->OutputView()->ChangeValue("output text");
+    }
+    Kettova* w = nullptr;
+    std::unique_ptr<KettovaProbe> p;
+};
+
+TEST_F(CommandTest, EditCommandsActOnTheFocusedPaneElseOnTheOutput) {
+    struct Case {
+        const char* focus;
+        bool scriptTarget;
+    };
+    for (const Case& c : {Case{"script", true}, Case{"output", false}, Case{"toolbar", false}}) {
+        SCOPED_TRACE(c.focus);
+        p->ScriptEditor()->SetSelection(0, 0);
+        p->OutputView()->SetSelection(0, 0);
+        wxWindow* focus = c.focus[0] == 's'   ? static_cast<wxWindow*>(p->ScriptEditor())
+                          : c.focus[0] == 'o' ? static_cast<wxWindow*>(p->OutputView())
+                                              : static_cast<wxWindow*>(w->GetToolBar());
+        focus->SetFocus();
+        Settle();
+        if (c.focus[0] != 't') {
+            ASSERT_EQ(focus, wxWindow::FindFocus());
+        } else {
+            ASSERT_NE(p->ScriptEditor(), wxWindow::FindFocus());
+        }
+        NyqTextCtrl* target = c.scriptTarget ? p->ScriptEditor() : p->OutputView();
+        NyqTextCtrl* other = c.scriptTarget ? p->OutputView() : p->ScriptEditor();
+
+        p->Command(wxID_SELECTALL);
+        long from = -1, to = -1;
+        target->GetSelection(&from, &to);
+        EXPECT_EQ(0, from);
+        EXPECT_EQ(target->GetLastPosition(), to);
+        other->GetSelection(&from, &to);
+        EXPECT_EQ(from, to);
+        EXPECT_TRUE(p->Enabled(wxID_COPY, false));
+
+        p->Command(wxID_COPY);
+        wxString copied;
+        if (wxTheClipboard->Open()) {
+            wxTextDataObject data;
+            wxTheClipboard->GetData(data);
+            copied = data.GetText();
+            wxTheClipboard->Close();
+        }
+        EXPECT_EQ(target->GetValue(), copied);
+    }
+}
+
+TEST_F(CommandTest, CutAndPasteGoToTheScriptWhenItHasTheFocus) {
+    NyqTextCtrl* script = p->ScriptEditor();
+    ASSERT_TRUE(Focus(script));
+    script->SetSelection(0, 7);
+    EXPECT_TRUE(p->Enabled(wxID_CUT, false));
+    p->Command(wxID_CUT);
+    EXPECT_EQ("text", script->GetValue());
+    script->SetInsertionPointEnd();
+    EXPECT_TRUE(p->Enabled(wxID_PASTE, false));
+    p->Command(wxID_PASTE);
+    EXPECT_EQ("textscript ", script->GetValue());
+    // The read-only output view never offers Cut or Paste.
+    ASSERT_TRUE(Focus(p->OutputView()));
+    p->OutputView()->SetSelection(-1, -1);
+    EXPECT_FALSE(p->Enabled(wxID_CUT, true));
+    EXPECT_FALSE(p->Enabled(wxID_PASTE, true));
+}
+
+TEST_F(CommandTest, ClearOnlyWithTheOutputFocusedAndItEmptiesTheWholeView) {
+    ASSERT_TRUE(Focus(p->ScriptEditor()));
+    EXPECT_FALSE(p->Enabled(wxID_CLEAR, true));
+    ASSERT_TRUE(Focus(p->OutputView()));
+    EXPECT_TRUE(p->Enabled(wxID_CLEAR, false));
+    p->OutputView()->SetSelection(0, 3);
+    p->Command(wxID_CLEAR);
+    EXPECT_EQ("", p->OutputView()->GetValue());
+    EXPECT_EQ("script text", p->ScriptEditor()->GetValue());
+}
+
+TEST_F(CommandTest, SaveAndRevertFollowEmptinessAndTheModifiedFlag) {
+    struct Case {
+        const char* text;
+        bool modified;
+        bool save;
+        bool revert;
+    };
+    const Case cases[] = {
+        {"", false, false, false},
+        {"", true, true, true},
+        {"(x)", false, true, false},
+        {"(x)", true, true, true},
+    };
+    NyqTextCtrl* script = p->ScriptEditor();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << '"' << c.text << "\" modified " << c.modified);
+        script->ChangeValue(c.text);
+        if (c.modified) {
+            script->MarkDirty();
+        } else {
+            script->DiscardEdits();
+        }
+        // The rule looks at the script whatever pane has the focus.
+        ASSERT_TRUE(Focus(p->OutputView()));
+        EXPECT_EQ(c.save, p->Enabled(wxID_SAVE, !c.save));
+        EXPECT_EQ(c.save, p->Enabled(wxID_SAVEAS, !c.save));
+        EXPECT_EQ(c.revert, p->Enabled(wxID_REVERT_TO_SAVED, !c.revert));
+    }
+}
+
+TEST_F(CommandTest, TextChangesMarkTheScriptModified) {
+    NyqTextCtrl* script = p->ScriptEditor();
+    script->DiscardEdits();
+    script->SetValue("(changed)");
+    EXPECT_TRUE(script->IsModified());
+    script->DiscardEdits();
+    // The output view's changes are nobody's business.
+    p->OutputView()->SetValue("more");
+    EXPECT_FALSE(script->IsModified());
+}
+
+TEST_F(CommandTest, FocusMarkerFollowsTheFocusAndStaysWhenItLeavesBothPanes) {
+    wxStaticBox* script = p->ScriptGroup();
+    wxStaticBox* output = p->OutputGroup();
+    ASSERT_TRUE(Focus(p->OutputView()));
+    p->UpdateAll();
+    EXPECT_EQ("Script", script->GetLabel());
+    EXPECT_EQ("Output*", output->GetLabel());
+
+    wxUIActionSimulator sim;
+    const wxSize size = p->ScriptEditor()->GetClientSize();
+    const wxPoint inScript = p->ScriptEditor()->ClientToScreen(wxPoint(size.x / 2, size.y / 2));
+    sim.MouseMove(inScript);
+    sim.MouseClick();
+    ASSERT_TRUE(WaitFor([&] { return wxWindow::FindFocus() == p->ScriptEditor(); }));
+    EXPECT_TRUE(WaitFor([&] { return script->GetLabel() == "Script*"; }));
+    EXPECT_EQ("Output", output->GetLabel());
+
+    w->GetToolBar()->SetFocus();
+    Settle();
+    p->UpdateAll();
+    EXPECT_EQ("Script*", script->GetLabel());
+    EXPECT_EQ("Output", output->GetLabel());
+}
+
+TEST_F(CommandTest, NavigationCommandsGoToTheScriptWhateverHasTheFocus) {
+    NyqTextCtrl* script = p->ScriptEditor();
+    script->SetValue("(1 (2))");
+    script->SetInsertionPoint(4);  // after the '(' at 3
+    script->HighlightPair(3, 5);
+    ASSERT_TRUE(Focus(p->OutputView()));
+    p->Command(IDM_MATCHING_PAREN);
+    EXPECT_EQ(6, script->GetInsertionPoint());
+    p->Command(IDM_TOP_SEXPR);
+    EXPECT_EQ(7, script->GetInsertionPoint());
+}
+
+TEST_F(CommandTest, AcceleratorF8ReachesTheEditorFromTheKeyboard) {
+    NyqTextCtrl* script = p->ScriptEditor();
+    script->SetValue("(a b)");
+    ASSERT_TRUE(Focus(script));
+    wxUIActionSimulator sim;
+    script->SetInsertionPoint(5);  // after the ')': the idle check highlights (0, 4)
+    Settle();
+    sim.KeyDown(WXK_F8);
+    sim.KeyUp(WXK_F8);
+    EXPECT_TRUE(WaitFor([script] { return script->GetInsertionPoint() == 1; }))
+        << script->GetInsertionPoint();
+}
+
+}  // namespace

@@ -1,0 +1,14 @@
+#!/usr/bin/env bash
+# Sets up, builds and starts the stand-in host `sonavel` with the Kettova workbench module.
+# With no display it runs a headless demonstration under Xvfb instead and saves a screenshot.
+set -euo pipefail
+top=$(cd "$(dirname "$0")/.." && pwd)
+"$top/tools/setup.sh" "$top/build"
+bin=$top/build/bin/sonavel
+if [ -n "${DISPLAY:-}" ]; then
+  exec "$bin" "$@"
+fi
+picture=${KETTOVA_SCREENSHOT:-$top/build/kettova-workbench.png}
+config=$(mktemp -d)/sonavel.cfg
+echo "No display: running the workbench under Xvfb."
+xvfb-run -a -s "-screen 0 1280x1024x24" "$bin" --config "$config" --demo-screenshot "$picture" "$@"
