@@ -167,7 +167,7 @@ void NyqTextCtrl::MarkDirty() {
 }
 
 void NyqTextCtrl::RebuildParenMaps() {
-    if (mNative && mNative->Attached()) {
+    if (TextIsKept()) {
         // The toolkit marks the control dirty on its own for most edits and the window does
         // it again on the text event: the second pass would find the same pairs.
         if (mScannedVersion == mTextVersion) {
@@ -185,8 +185,10 @@ void NyqTextCtrl::RebuildParenMaps() {
     ScanParens(std::wstring_view(text.wc_str(), text.length()), mOpenToClose, mCloseToOpen);
 }
 
+bool NyqTextCtrl::TextIsKept() const { return mNative && mNative->Attached(); }
+
 long NyqTextCtrl::TextLength() const {
-    if (mNative && mNative->Attached()) {
+    if (TextIsKept()) {
         return long(mText.Length());
     }
     return GetLastPosition();
@@ -197,7 +199,7 @@ wxChar NyqTextCtrl::CharBefore(long pos) const {
     if (pos <= 0) {
         return 0;
     }
-    if (mNative && mNative->Attached()) {
+    if (TextIsKept()) {
         return size_t(pos) <= mText.Length() ? mText.At(size_t(pos - 1)) : 0;
     }
     const wxString range = GetRange(pos - 1, pos);

@@ -31,6 +31,9 @@ public:
     void JumpToNext();
 
 private:
+    // Tests look inside through a probe of their own.
+    friend class NyqTextCtrlProbe;
+
     // Glue to the native text buffer (NyqTextCtrl.cpp): its insert and delete signals keep
     // mText equal to the control's text.
     class Native;
@@ -43,6 +46,8 @@ private:
     wxChar CharBefore(long pos) const;
     void FindPairAtCaret(long pos);
     long TextLength() const;
+    // Whether mText is hooked to the native buffer (always on GTK's multi-line control).
+    bool TextIsKept() const;
     // SetStyle on [from, to) if that range lies inside the text, else nothing.
     void StyleInsideText(long from, long to, const wxTextAttr& style);
 

@@ -1,0 +1,4 @@
+# The script editor control and its paren scan.
+kettova_test(editor-tests
+  SOURCES editor/ParenScanTest.cpp editor/NyqTextCtrlTest.cpp editor/EditorFixture.cpp
+  LIBS kettova-editor)
