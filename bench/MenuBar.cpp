@@ -142,10 +142,12 @@ void Kettova::RecreateToolbar(bool large) {
     }
     tb->Realize();
 
-    Layout();
     // A minimum from the previous toolbar would stop the window from shrinking to fit.
     SetMinSize(wxDefaultSize);
+    // Fitting first: a layout at the frame's small initial size would squeeze the splitter
+    // and clamp its first sash position for good.
     Fit();
+    Layout();
     // The toolbar lies outside the client area that Fit measures; widen the window so no
     // tool ends up hidden behind the toolbar's overflow arrow.
     const int toolbarWidth = tb->GetBestSize().x;

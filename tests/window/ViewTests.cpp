@@ -139,6 +139,18 @@ TEST_F(ViewTest, SplitStateSurvivesDestructionAndANewWindow) {
     }
 }
 
+TEST_F(ViewTest, StoredModesBuildTheirSplitWithTheSashAt300) {
+    for (long mode : {1L, 2L}) {
+        SCOPED_TRACE(mode);
+        Store(settings::SplitMode.key, mode);
+        Kettova* w = MakeWindow();
+        KettovaProbe p(w);
+        EXPECT_EQ(mode == 1 ? Split::Above : Split::Side, StateOf(p));
+        EXPECT_EQ(300, p.Splitter()->GetSashPosition());
+        DestroyWindow(w);
+    }
+}
+
 TEST_F(ViewTest, AnyOtherStoredModeBuildsOnePaneChosenByShowScript) {
     for (long mode : {0L, 3L, -1L}) {
         for (long showScript : {1L, 0L}) {
