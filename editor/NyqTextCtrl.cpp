@@ -46,13 +46,41 @@ void DecodeUtf8(const char* s, size_t n, std::wstring& out) {
     }
 }
 
+void EncodeUtf8(std::wstring_view text, std::string& out) {
+    out.clear();
+    out.reserve(text.size());
+    for (const wchar_t wc : text) {
+        const auto c = static_cast<uint32_t>(wc);
+        if (c < 0x80) {
+            out.push_back(char(c));
+        } else if (c < 0x800) {
+            out.push_back(char(0xC0 | (c >> 6)));
+            out.push_back(char(0x80 | (c & 0x3F)));
+        } else if (c < 0x10000) {
+            out.push_back(char(0xE0 | (c >> 12)));
+            out.push_back(char(0x80 | ((c >> 6) & 0x3F)));
+            out.push_back(char(0x80 | (c & 0x3F)));
+        } else {
+            out.push_back(char(0xF0 | (c >> 18)));
+            out.push_back(char(0x80 | ((c >> 12) & 0x3F)));
+            out.push_back(char(0x80 | ((c >> 6) & 0x3F)));
+            out.push_back(char(0x80 | (c & 0x3F)));
+        }
+    }
+}
+
 }  // namespace
 
 class NyqTextCtrl::Native {
 public:
     Native(NyqTextCtrl& owner, GtkTextView* view) : mOwner(owner), mView(view) {
         g_object_ref(mView);
-        mViewSignal = g_signal_connect(mView, "notify::buffer", G_CALLBACK(OnViewBuffer), this);
+        mViewSignals[0] =
+            g_signal_connect(mView, "notify::buffer", G_CALLBACK(OnViewBuffer), this);
+        // A paste or cut is a step of its own even when it is one character long.
+        mViewSignals[1] =
+            g_signal_connect(mView, "paste-clipboard", G_CALLBACK(OnClipboard), this);
+        mViewSignals[2] = g_signal_connect(mView, "cut-clipboard", G_CALLBACK(OnClipboard), this);
         if (!mOwner.IsFrozen()) {
             Attach(gtk_text_view_get_buffer(mView));
         }
@@ -60,11 +88,45 @@ public:
 
     ~Native() {
         Detach();
-        g_signal_handler_disconnect(mView, mViewSignal);
+        for (gulong id : mViewSignals) {
+            g_signal_handler_disconnect(mView, id);
+        }
         g_object_unref(mView);
     }
 
     bool Attached() const { return mBuffer != nullptr; }
+
+    EditHistory::Selection GetSelection() const {
+        GtkTextIter caret, anchor;
+        gtk_text_buffer_get_iter_at_mark(mBuffer, &caret, gtk_text_buffer_get_insert(mBuffer));
+        gtk_text_buffer_get_iter_at_mark(mBuffer, &anchor,
+                                         gtk_text_buffer_get_selection_bound(mBuffer));
+        return {gtk_text_iter_get_offset(&caret), gtk_text_iter_get_offset(&anchor)};
+    }
+
+    void Select(EditHistory::Selection sel) {
+        GtkTextIter caret, anchor;
+        gtk_text_buffer_get_iter_at_offset(mBuffer, &caret, gint(sel.caret));
+        gtk_text_buffer_get_iter_at_offset(mBuffer, &anchor, gint(sel.anchor));
+        gtk_text_buffer_select_range(mBuffer, &caret, &anchor);
+        gtk_text_view_scroll_mark_onscreen(mView, gtk_text_buffer_get_insert(mBuffer));
+    }
+
+    void Insert(long pos, const std::wstring& text) {
+        EncodeUtf8(text, mScratchUtf8);
+        GtkTextIter at;
+        gtk_text_buffer_get_iter_at_offset(mBuffer, &at, gint(pos));
+        gtk_text_buffer_insert(mBuffer, &at, mScratchUtf8.data(), gint(mScratchUtf8.size()));
+    }
+
+    void Delete(long pos, long count) {
+        GtkTextIter from, to;
+        gtk_text_buffer_get_iter_at_offset(mBuffer, &from, gint(pos));
+        gtk_text_buffer_get_iter_at_offset(mBuffer, &to, gint(pos + count));
+        gtk_text_buffer_delete(mBuffer, &from, &to);
+    }
+
+    bool Editable() const { return gtk_text_view_get_editable(mView); }
 
 private:
     void Attach(GtkTextBuffer* buffer) {
@@ -78,9 +140,16 @@ private:
         mBuffer = GTK_TEXT_BUFFER(g_object_ref(buffer));
         mSignals[0] = g_signal_connect(mBuffer, "insert-text", G_CALLBACK(OnInsertText), this);
         mSignals[1] = g_signal_connect(mBuffer, "delete-range", G_CALLBACK(OnDeleteRange), this);
+        mSignals[2] =
+            g_signal_connect(mBuffer, "begin-user-action", G_CALLBACK(OnBeginUserAction), this);
+        mSignals[3] =
+            g_signal_connect(mBuffer, "end-user-action", G_CALLBACK(OnEndUserAction), this);
         const wxString text = mOwner.GetValue();
         mOwner.mText.Assign(std::wstring_view(text.wc_str(), text.length()));
         ++mOwner.mTextVersion;
+        // Positions recorded against another buffer mean nothing in this one.
+        mOwner.mHistory.Clear();
+        mOwner.mUserActions = 0;
     }
 
     void Detach() {
@@ -108,7 +177,9 @@ private:
         NyqTextCtrl& owner = native->mOwner;
         DecodeUtf8(text, len < 0 ? std::char_traits<char>::length(text) : size_t(len),
                    native->mScratch);
-        owner.mText.Insert(size_t(gtk_text_iter_get_offset(where)), native->mScratch);
+        const long pos = gtk_text_iter_get_offset(where);
+        owner.RecordEdit({pos, native->mScratch, true});
+        owner.mText.Insert(size_t(pos), native->mScratch);
         ++owner.mTextVersion;
     }
 
@@ -122,16 +193,37 @@ private:
             return;
         }
         const size_t lo = size_t(std::min(from, to)), hi = size_t(std::max(from, to));
+        owner.RecordEdit({long(lo), owner.mText.Substr(lo, hi - lo), false});
         owner.mText.Erase(lo, hi - lo);
         ++owner.mTextVersion;
+    }
+
+    static void OnBeginUserAction(GtkTextBuffer*, gpointer self) {
+        NyqTextCtrl& owner = static_cast<Native*>(self)->mOwner;
+        if (owner.mUserActions++ == 0) {
+            // What the program changed before this key or paste is a step of its own.
+            owner.FinishStep();
+        }
+    }
+
+    static void OnEndUserAction(GtkTextBuffer*, gpointer self) {
+        NyqTextCtrl& owner = static_cast<Native*>(self)->mOwner;
+        if (owner.mUserActions > 0 && --owner.mUserActions == 0) {
+            owner.FinishStep();
+        }
+    }
+
+    static void OnClipboard(GtkTextView*, gpointer self) {
+        static_cast<Native*>(self)->mOwner.mClipboardStep = true;
     }
 
     NyqTextCtrl& mOwner;
     GtkTextView* mView;
     GtkTextBuffer* mBuffer = nullptr;
-    gulong mViewSignal = 0;
-    gulong mSignals[2] = {};
+    gulong mViewSignals[3] = {};
+    gulong mSignals[4] = {};
     std::wstring mScratch;
+    std::string mScratchUtf8;
 };
 
 // ---------------------------------------------------------------------------------------------
@@ -292,6 +384,114 @@ void NyqTextCtrl::OnUpdateUI(wxUpdateUIEvent& event) {
         mLastCaretPos = pos;
     }
     event.Skip();
+}
+
+// ---- edit history ------------------------------------------------------------------------------
+
+void NyqTextCtrl::RecordEdit(EditHistory::Edit edit) {
+    if (mQuiet > 0 || !mNative->Editable()) {
+        return;
+    }
+    if (!mHistory.IsOpen()) {
+        mHistory.Open(mNative->GetSelection());
+        mStepByUser = mUserActions > 0;
+        if (!mStepByUser && !mProgramStepQueued) {
+            // Everything the program changes in one turn of the event loop (a Replace is a
+            // removal and an insertion) is one step.
+            mProgramStepQueued = true;
+            CallAfter(&NyqTextCtrl::FinishProgramStep);
+        }
+    }
+    mHistory.Record(std::move(edit));
+}
+
+void NyqTextCtrl::FinishProgramStep() {
+    mProgramStepQueued = false;
+    if (!mStepByUser) {
+        FinishStep();
+    }
+}
+
+void NyqTextCtrl::FinishStep() {
+    if (!mHistory.IsOpen()) {
+        return;
+    }
+    mHistory.Close(mNative->GetSelection(), mStepByUser, mClipboardStep);
+    if (mStepByUser) {
+        mClipboardStep = false;
+    }
+}
+
+void NyqTextCtrl::Replay(const EditHistory::Edit& edit, bool forwards) {
+    if (edit.inserted == forwards) {
+        mNative->Insert(edit.pos, edit.text);
+    } else {
+        mNative->Delete(edit.pos, long(edit.text.size()));
+    }
+}
+
+bool NyqTextCtrl::CanUndo() const {
+    if (!TextIsKept()) {
+        return wxTextCtrl::CanUndo();
+    }
+    return mNative->Editable() && (mHistory.CanUndo() || mHistory.IsOpen());
+}
+
+bool NyqTextCtrl::CanRedo() const {
+    if (!TextIsKept()) {
+        return wxTextCtrl::CanRedo();
+    }
+    return mNative->Editable() && mHistory.CanRedo() && !mHistory.IsOpen();
+}
+
+void NyqTextCtrl::Undo() {
+    if (!TextIsKept()) {
+        wxTextCtrl::Undo();
+        return;
+    }
+    if (mUserActions > 0 || !mNative->Editable()) {
+        return;
+    }
+    FinishStep();
+    if (!mHistory.CanUndo()) {
+        return;
+    }
+    // The step stays in the history while it is replayed; nothing records meanwhile.
+    const EditHistory::Step& step = mHistory.TakeUndo();
+    ++mQuiet;
+    for (auto it = step.edits.rbegin(); it != step.edits.rend(); ++it) {
+        Replay(*it, false);
+    }
+    --mQuiet;
+    mNative->Select(step.before);
+}
+
+void NyqTextCtrl::Redo() {
+    if (!TextIsKept()) {
+        wxTextCtrl::Redo();
+        return;
+    }
+    if (mUserActions > 0 || !mNative->Editable()) {
+        return;
+    }
+    FinishStep();
+    if (!mHistory.CanRedo()) {
+        return;
+    }
+    const EditHistory::Step& step = mHistory.TakeRedo();
+    ++mQuiet;
+    for (const EditHistory::Edit& edit : step.edits) {
+        Replay(edit, true);
+    }
+    --mQuiet;
+    mNative->Select(step.after);
+}
+
+void NyqTextCtrl::DoSetValue(const wxString& value, int flags) {
+    ++mQuiet;
+    wxTextCtrl::DoSetValue(value, flags);
+    --mQuiet;
+    mHistory.Clear();
 }
 
 // ---- S-expression moves ----------------------------------------------------------------------

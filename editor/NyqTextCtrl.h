@@ -7,6 +7,7 @@
 
 #include <wx/textctrl.h>
 
+#include "EditHistory.h"
 #include "GapText.h"
 #include "ParenScan.h"
 
@@ -30,6 +31,17 @@ public:
     void JumpToPrevious();
     void JumpToNext();
 
+    // The edit history (EditHistory.h): the toolkit's own does nothing on GTK. The read-only
+    // output view records none.
+    bool CanUndo() const override;
+    void Undo() override;
+    bool CanRedo() const override;
+    void Redo() override;
+
+protected:
+    // SetValue and ChangeValue (a file loaded, the editor re-created) start a fresh history.
+    void DoSetValue(const wxString& value, int flags) override;
+
 private:
     // Tests look inside through a probe of their own.
     friend class NyqTextCtrlProbe;
@@ -51,6 +63,15 @@ private:
     // SetStyle on [from, to) if that range lies inside the text, else nothing.
     void StyleInsideText(long from, long to, const wxTextAttr& style);
 
+    // ---- edit history ----
+    // Called by the native buffer before each insertion and deletion.
+    void RecordEdit(EditHistory::Edit edit);
+    // Ends the step being recorded, if any.
+    void FinishStep();
+    void FinishProgramStep();
+    // Applies one edit of a step to the native buffer, forwards or backwards.
+    void Replay(const EditHistory::Edit& edit, bool forwards);
+
     void OnChar(wxKeyEvent& event);
     void OnKeyUp(wxKeyEvent& event);
     void OnUpdateUI(wxUpdateUIEvent& event);
@@ -70,6 +91,16 @@ private:
     uint64_t mTextVersion = 0;
     uint64_t mScannedVersion = UINT64_MAX;
     ParenScanner mScanner;
+
+    EditHistory mHistory;
+    // Nesting of the native buffer's user actions (a key, a paste, a cut...).
+    int mUserActions = 0;
+    // While set, edits are not recorded: undo and redo themselves, setting the whole value.
+    int mQuiet = 0;
+    bool mStepByUser = false;
+    // The next user step came through the clipboard.
+    bool mClipboardStep = false;
+    bool mProgramStepQueued = false;
 
     wxDECLARE_EVENT_TABLE();
 };

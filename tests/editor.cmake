@@ -1,4 +1,5 @@
 # The script editor control and its paren scan.
 kettova_test(editor-tests
-  SOURCES editor/ParenScanTest.cpp editor/NyqTextCtrlTest.cpp editor/EditorFixture.cpp
+  SOURCES editor/ParenScanTest.cpp editor/NyqTextCtrlTest.cpp editor/EditHistoryTest.cpp
+          editor/EditorFixture.cpp
   LIBS kettova-editor)
