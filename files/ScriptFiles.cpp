@@ -1,11 +1,20 @@
 // Script files: the unsaved-changes question, the title, loading and the file commands.
-#include <wx/ffile.h>
+#include <wx/filedlg.h>
 #include <wx/intl.h>
 #include <wx/msgdlg.h>
-#include <wx/strconv.h>
 
 #include "Kettova.h"
 #include "NyqTextCtrl.h"
+#include "ScriptText.h"
+#include "Settings.h"
+
+namespace {
+
+wxString ScriptWildcard() {
+    return _("Nyquist scripts (*.ny)|*.ny|Lisp scripts (*.lsp)|*.lsp|All files|*");
+}
+
+}  // namespace
 
 bool Kettova::Validate() {
     if (mScriptEditor->GetLastPosition() == 0) {
@@ -25,20 +34,133 @@ void Kettova::UpdateTitle() {
     SetTitle(_("Kettova - ") + name);
 }
 
+// At start-up a file that cannot be read leaves the editor empty without a word: the window
+// is not even shown yet.
 void Kettova::LoadScriptFile() {
     if (mScriptFile.GetFullName().empty()) {
         return;
     }
-    wxFFile file(mScriptFile.GetFullPath(), "r");
-    if (!file.IsOpened()) {
-        return;
-    }
     wxString text;
-    if (!file.ReadAll(&text, wxConvAuto())) {
+    if (!ReadScriptFile(mScriptFile.GetFullPath(), &text)) {
         return;
     }
-    text.Replace("\r\n", "\n");
-    text.Replace("\r", "\n");
+    // SetValue raises the text event that marks the editor modified and rebuilds its paren
+    // index; a freshly loaded script then counts as unmodified.
     mScriptEditor->SetValue(text);
     mScriptEditor->DiscardEdits();
 }
+
+namespace {
+
+// Open and Revert read the file before anything else changes, so that a file that cannot be
+// read is never half-opened: the title, the settings and the editor stay as they were.
+bool ReadOrWarn(const wxString& path, wxString* text, wxWindow* parent) {
+    wxString reason;
+    if (ReadScriptFile(path, text, &reason)) {
+        return true;
+    }
+    wxMessageBox(wxString::Format(_("The script \"%s\" was not opened: %s."), path, reason),
+                 _("Warning"), wxOK | wxICON_EXCLAMATION, parent);
+    return false;
+}
+
+}  // namespace
+
+void Kettova::OnFileNew(wxCommandEvent&) {
+    if (!Validate()) {
+        return;
+    }
+    // The folder stays: it is where the next Open dialog starts.
+    mScriptFile.SetFullName(wxEmptyString);
+    while (mScriptEditor->CanUndo()) {
+        mScriptEditor->Undo();
+    }
+    mScriptEditor->Clear();
+    mScriptEditor->DiscardEdits();
+    UpdateTitle();
+}
+
+void Kettova::OnFileOpen(wxCommandEvent&) {
+    if (mScriptEditor->IsModified() && !Validate()) {
+        return;
+    }
+    wxFileDialog dialog(this, _("Load Nyquist script"), mScriptFile.GetPath(wxPATH_GET_VOLUME),
+                        wxEmptyString, ScriptWildcard(), wxFD_OPEN | wxRESIZE_BORDER);
+    if (dialog.ShowModal() != wxID_OK) {
+        return;
+    }
+    const wxString path = dialog.GetPath();
+    wxString text;
+    if (!ReadOrWarn(path, &text, this)) {
+        return;
+    }
+    mScriptFile = wxFileName(path);
+    WriteText(settings::Path, mScriptFile.GetFullPath());
+    mScriptEditor->SetValue(text);
+    mScriptEditor->DiscardEdits();
+    UpdateTitle();
+}
+
+namespace {
+
+// Saves the editor's text to `path`; on failure the user is told and the editor stays
+// modified.
+bool SaveOrWarn(NyqTextCtrl* editor, const wxString& path, wxWindow* parent) {
+    if (WriteScriptFile(path, editor->GetValue())) {
+        editor->DiscardEdits();
+        return true;
+    }
+    wxMessageBox(_("Script was not saved."), _("Warning"), wxICON_EXCLAMATION, parent);
+    return false;
+}
+
+}  // namespace
+
+void Kettova::OnFileSave(wxCommandEvent& event) {
+    if (mScriptEditor->GetLastPosition() == 0) {
+        return;
+    }
+    if (mScriptFile.GetFullName().empty()) {
+        OnFileSaveAs(event);
+        return;
+    }
+    SaveOrWarn(mScriptEditor, mScriptFile.GetFullPath(), this);
+}
+
+void Kettova::OnFileSaveAs(wxCommandEvent&) {
+    if (mScriptEditor->GetLastPosition() == 0) {
+        return;
+    }
+    // The dialog opens in the script's folder and proposes its name, so that saving a copy
+    // beside it takes one change of name.
+    wxFileDialog dialog(this, _("Save Nyquist script"), mScriptFile.GetPath(wxPATH_GET_VOLUME),
+                        mScriptFile.GetFullName(), ScriptWildcard(),
+                        wxFD_SAVE | wxFD_OVERWRITE_PROMPT | wxRESIZE_BORDER);
+    if (dialog.ShowModal() != wxID_OK) {
+        return;
+    }
+    mScriptFile = wxFileName(dialog.GetPath());
+    WriteText(settings::Path, mScriptFile.GetFullPath());
+    if (SaveOrWarn(mScriptEditor, mScriptFile.GetFullPath(), this)) {
+        UpdateTitle();
+    }
+}
+
+void Kettova::OnFileRevert(wxCommandEvent&) {
+    if (mScriptFile.GetFullName().empty()) {
+        return;
+    }
+    if (!Validate()) {
+        return;
+    }
+    wxString text;
+    if (!ReadOrWarn(mScriptFile.GetFullPath(), &text, this)) {
+        return;
+    }
+    mScriptEditor->SetValue(text);
+    mScriptEditor->DiscardEdits();
+}
+
+void Kettova::OnToggleAutoLoad(wxCommandEvent& event) { mAutoLoadLast = event.IsChecked(); }
+
+void Kettova::OnCloseCommand(wxCommandEvent&) { Close(false); }

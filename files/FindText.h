@@ -1,0 +1,19 @@
+// The search behind the find dialog, on plain text: no window needed.
+#pragma once
+
+#include <wx/string.h>
+
+struct FindRequest {
+    wxString what;
+    long start = 0;         // the caret: where the search begins
+    bool down = false;      // forwards from the caret, else backwards
+    bool matchCase = false;
+    bool findNext = false;  // the same string again: step over the match at the caret
+};
+
+// Returns where the first match in the requested direction begins, or -1. A first search
+// accepts a match that begins right at the caret; finding the same string again steps over
+// it. The search never wraps around. Without matchCase both sides are upper-cased character
+// by character (positions stay those of `text`), with Unicode's case rules whatever the C
+// library's locale is.
+long FindInText(const wxString& text, const FindRequest& request);
