@@ -4,6 +4,10 @@
 #include <cwchar>
 #include <limits>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace {
 
 // Characters that mean something in code; everything else is skipped at one test per char.
@@ -45,6 +49,69 @@ void ParenScanner::Begin(ParenMap& openToClose, ParenMap& closeToOpen) {
     mPrev = 0;
 }
 
+// Code is where nearly all the time goes: in blocks of eight characters the common case (no
+// paren, quote, ';' or '#') costs a few vector instructions, and each character that matters
+// is found from the block's bit mask without looking at the others.
+const wchar_t* ParenScanner::ScanCode(const wchar_t* text, const wchar_t* p,
+                                      const wchar_t* end, int64_t base) {
+    auto& opens = mOpenToClose->mEntries;
+    auto& closes = mCloseToOpen->mEntries;
+    // Returns false when c (not a paren) ends the code state.
+    auto handle = [&](const wchar_t* at) {
+        const wchar_t c = *at;
+        const auto pos = static_cast<int32_t>(base + (at - text));
+        if (c == '(') {
+            mStack.push_back(static_cast<int32_t>(opens.size()));
+            opens.push_back({pos, -1});
+        } else if (c == ')') {
+            if (!mStack.empty()) {
+                ParenMap::Entry& open = opens[mStack.back()];
+                mStack.pop_back();
+                open.value = pos;
+                closes.push_back({pos, open.key});
+            }
+        } else {
+            mState = c == '"' ? State::String : c == ';' ? State::LineComment : State::Hash;
+            return false;
+        }
+        return true;
+    };
+#if defined(__SSE2__)
+    // '(' 0x28 and ')' 0x29 differ in the low bit only, as do '"' 0x22 and '#' 0x23.
+    const __m128i one = _mm_set1_epi32(1);
+    const __m128i parens = _mm_set1_epi32(0x29);
+    const __m128i quoteHash = _mm_set1_epi32(0x23);
+    const __m128i semicolon = _mm_set1_epi32(';');
+    auto specials = [&](const wchar_t* at) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
+        const __m128i v1 = _mm_or_si128(v, one);
+        const __m128i hit = _mm_or_si128(
+            _mm_or_si128(_mm_cmpeq_epi32(v1, parens), _mm_cmpeq_epi32(v1, quoteHash)),
+            _mm_cmpeq_epi32(v, semicolon));
+        return unsigned(_mm_movemask_ps(_mm_castsi128_ps(hit)));
+    };
+    static_assert(sizeof(wchar_t) == 4, "the vector scan reads 32-bit characters");
+    while (end - p >= 8) {
+        unsigned mask = specials(p) | specials(p + 4) << 4;
+        while (mask) {
+            const wchar_t* at = p + __builtin_ctz(mask);
+            if (!handle(at)) {
+                return at + 1;
+            }
+            mask &= mask - 1;
+        }
+        p += 8;
+    }
+#endif
+    for (; p < end; ++p) {
+        const wchar_t c = *p;
+        if (static_cast<uint32_t>(c) < 128 && kCode.special[c] && !handle(p)) {
+            return p + 1;
+        }
+    }
+    return p;
+}
+
 void ParenScanner::Feed(const wchar_t* text, size_t length) {
     if (mPos >= kMaxPos) {
         return;
@@ -53,36 +120,11 @@ void ParenScanner::Feed(const wchar_t* text, size_t length) {
     const wchar_t* p = text;
     const wchar_t* const end = text + length;
     const int64_t base = mPos;
-    auto& opens = mOpenToClose->mEntries;
-    auto& closes = mCloseToOpen->mEntries;
 
     while (p < end) {
         switch (mState) {
             case State::Code:
-                for (; p < end; ++p) {
-                    const wchar_t c = *p;
-                    if (static_cast<uint32_t>(c) >= 128 || !kCode.special[c]) {
-                        continue;
-                    }
-                    const auto pos = static_cast<int32_t>(base + (p - text));
-                    if (c == '(') {
-                        mStack.push_back(static_cast<int32_t>(opens.size()));
-                        opens.push_back({pos, -1});
-                    } else if (c == ')') {
-                        if (!mStack.empty()) {
-                            ParenMap::Entry& open = opens[mStack.back()];
-                            mStack.pop_back();
-                            open.value = pos;
-                            closes.push_back({pos, open.key});
-                        }
-                    } else {
-                        mState = c == '"'   ? State::String
-                                 : c == ';' ? State::LineComment
-                                            : State::Hash;
-                        ++p;
-                        break;
-                    }
-                }
+                p = ScanCode(text, p, end, base);
                 break;
 
             case State::Hash:

@@ -53,6 +53,11 @@ public:
 private:
     enum class State : uint8_t { Code, Hash, String, LineComment, BlockComment };
 
+    // Scans code from p (text's first character being at position base) until a quote, ';'
+    // or '#' changes the state or the piece ends; returns where to go on.
+    const wchar_t* ScanCode(const wchar_t* text, const wchar_t* p, const wchar_t* end,
+                            int64_t base);
+
     ParenMap* mOpenToClose = nullptr;
     ParenMap* mCloseToOpen = nullptr;
     // Indexes into mOpenToClose of the open parens not yet matched, innermost last.

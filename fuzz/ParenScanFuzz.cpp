@@ -1,0 +1,87 @@
+// libFuzzer target for the paren scan: any text, in any pieces, must scan without a fault into
+// an index of well-formed pairs that the two maps agree on.
+#include <cstddef>
+#include <cstdint>
+#include <algorithm>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "ParenScan.h"
+
+namespace {
+
+// Bytes become characters one to one, except that 0xFF takes the next three bytes as a whole
+// 32-bit character, so that characters far outside ASCII (and outside Unicode) come up too.
+std::wstring TextOf(const uint8_t* data, size_t size) {
+    std::wstring text;
+    text.reserve(size);
+    for (size_t i = 0; i < size; ++i) {
+        if (data[i] == 0xFF && i + 3 < size) {
+            text.push_back(static_cast<wchar_t>(uint32_t(data[i + 1]) << 24 |
+                                                uint32_t(data[i + 2]) << 12 | data[i + 3]));
+            i += 3;
+        } else {
+            text.push_back(static_cast<wchar_t>(data[i]));
+        }
+    }
+    return text;
+}
+
+void Check(bool ok) {
+    if (!ok) {
+        std::abort();
+    }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    const std::wstring text = TextOf(data, size);
+    ParenMap openToClose, closeToOpen;
+    ScanParens(text, openToClose, closeToOpen);
+
+    // Every pair is a '(' before a ')' at those positions; keys strictly ascending.
+    long lastOpen = -1;
+    std::vector<long> enclosing;
+    for (const ParenMap::Entry& e : openToClose) {
+        Check(e.key > lastOpen);
+        lastOpen = e.key;
+        Check(0 <= e.key && e.key < e.value && size_t(e.value) < text.size());
+        Check(text[e.key] == L'(' && text[e.value] == L')');
+        // Pairs never cross: each is inside the innermost pair still open, or after it.
+        while (!enclosing.empty() && enclosing.back() < e.key) {
+            enclosing.pop_back();
+        }
+        Check(enclosing.empty() || e.value < enclosing.back());
+        enclosing.push_back(e.value);
+        // The other map holds the same pair the other way round.
+        long open = -1;
+        Check(closeToOpen.Find(e.value, &open) && open == e.key);
+    }
+    Check(closeToOpen.size() == openToClose.size());
+    long lastClose = -1;
+    for (const ParenMap::Entry& e : closeToOpen) {
+        Check(e.key > lastClose);
+        lastClose = e.key;
+        long close = -1;
+        Check(openToClose.Find(e.value, &close) && close == e.key);
+    }
+
+    // The same text fed in three pieces, cut where the first bytes say, gives the same index.
+    if (!text.empty()) {
+        const size_t cut1 = size > 0 ? data[0] % (text.size() + 1) : 0;
+        const size_t cut2 = cut1 + (size > 1 ? data[1] % (text.size() - cut1 + 1) : 0);
+        ParenMap o2, c2;
+        ParenScanner scanner;
+        scanner.Begin(o2, c2);
+        scanner.Feed(text.data(), cut1);
+        scanner.Feed(text.data() + cut1, cut2 - cut1);
+        scanner.Feed(text.data() + cut2, text.size() - cut2);
+        scanner.End();
+        Check(o2.size() == openToClose.size() && c2.size() == closeToOpen.size());
+        Check(std::equal(o2.begin(), o2.end(), openToClose.begin()));
+        Check(std::equal(c2.begin(), c2.end(), closeToOpen.begin()));
+    }
+    return 0;
+}

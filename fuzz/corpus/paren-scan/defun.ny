@@ -1,0 +1,1 @@
+(defun tone (hz) (osc (hz-to-step hz)))
