@@ -1,0 +1,424 @@
+// Real runs of the host's Nyquist effect through Debian's `ny`, applied by a project the way
+// the workbench applies it, with std::cout carried into an output view.
+#include <dirent.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <fstream>
+#include <functional>
+#include <iostream>
+#include <ostream>
+#include <set>
+#include <sstream>
+#include <string>
+
+#include <gtest/gtest.h>
+#include <wx/dir.h>
+#include <wx/fileconf.h>
+#include <wx/filename.h>
+#include <wx/frame.h>
+#include <wx/statusbr.h>
+#include <wx/timer.h>
+
+#include "Effects.h"
+#include "NyqRedirector.h"
+#include "NyqTextCtrl.h"
+#include "NyquistEffect.h"
+#include "NyquistProtocol.h"
+#include "Prefs.h"
+#include "Project.h"
+#include "WxTest.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// The processes whose parent is this test program.
+std::set<int> Children() {
+    std::set<int> children;
+    DIR* proc = opendir("/proc");
+    while (dirent* entry = readdir(proc)) {
+        const int pid = atoi(entry->d_name);
+        if (pid <= 0) {
+            continue;
+        }
+        std::ifstream stat("/proc/" + std::string(entry->d_name) + "/stat");
+        std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+        const size_t close = text.rfind(')');
+        if (close == std::string::npos) {
+            continue;
+        }
+        std::istringstream rest(text.substr(close + 2));
+        std::string state;
+        int parent = 0;
+        rest >> state >> parent;
+        if (parent == getpid()) {
+            children.insert(pid);
+        }
+    }
+    closedir(proc);
+    return children;
+}
+
+bool ProcessExists(int pid) {
+    struct stat info;
+    return stat(("/proc/" + std::to_string(pid)).c_str(), &info) == 0;
+}
+
+std::string Utf8(const wxString& text) {
+    return std::string(text.utf8_str());
+}
+
+struct Outcome {
+    bool ok = false;
+    wxString output;  // the output view's whole text
+    wxString status;  // the project window's status bar
+};
+
+class NyquistRunTest : public WxTest {
+protected:
+    void SetUp() override {
+        WxTest::SetUp();
+        SetNyquistInterpreter("");
+        mProject = new SonavelProject("Project");
+        SetActiveProject(mProject);
+        mFrame = new wxFrame(nullptr, wxID_ANY, "Output");
+        mView = new NyqTextCtrl(mFrame, wxID_ANY, "", wxDefaultPosition, wxDefaultSize,
+                                wxTE_MULTILINE | wxTE_READONLY | wxTE_NOHIDESEL | wxTE_DONTWRAP);
+        mFrame->Show();
+        mChildrenBefore = Children();
+    }
+
+    void TearDown() override {
+        SetNyquistInterpreter("");
+        EXPECT_EQ(Children(), mChildrenBefore) << "a process of a run outlived it";
+        EXPECT_EQ(mProject->GetRunningEffects(), 0);
+        SetActiveProject(nullptr);
+        WxTest::TearDown();
+    }
+
+    // Applies `script` as the workbench does. `during` is called every few milliseconds while
+    // the run is under way (never re-entered); a run that takes too long is stopped and fails.
+    Outcome Run(const wxString& script, const std::function<void(NyquistEffect&)>& during = {},
+                bool redirect = true) {
+        NyquistEffect effect("Kettova");
+        const wxString& id = EffectManager::Get().RegisterEffect(&effect);
+        effect.SetCommand(script);
+        if (redirect) {
+            effect.RedirectOutput();
+        }
+        const Clock::time_point start = Clock::now();
+        bool busy = false;
+        bool overdue = false;
+        wxTimer timer;
+        timer.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
+            if (busy) {
+                return;
+            }
+            busy = true;
+            if (!overdue && Clock::now() - start > std::chrono::seconds(30)) {
+                overdue = true;
+                ADD_FAILURE() << "the run did not end by itself: stopping it";
+                effect.Stop();
+            }
+            if (during) {
+                during(effect);
+            }
+            busy = false;
+        });
+        timer.Start(5);
+        Outcome outcome;
+        if (redirect) {
+            NyqRedirector redirector(mView);
+            outcome.ok = mProject->OnEffect(id, 0);
+        } else {
+            outcome.ok = mProject->OnEffect(id, 0);
+        }
+        timer.Stop();
+        EffectManager::Get().UnregisterEffect(id);
+        outcome.output = mView->GetValue();
+        outcome.status = mProject->GetStatusBar()->GetStatusText();
+        return outcome;
+    }
+
+    wxString WriteFake(const char* body) {
+        const wxString path = wxFileName(TempDir(), "fake-ny").GetFullPath();
+        std::ofstream(Utf8(path)) << body;
+        chmod(Utf8(path).c_str(), 0755);
+        return path;
+    }
+
+    SonavelProject* mProject = nullptr;
+    wxFrame* mFrame = nullptr;
+    NyqTextCtrl* mView = nullptr;
+    std::set<int> mChildrenBefore;
+};
+
+struct ValueCase {
+    const char* name;
+    const char* script;  // UTF-8
+    const char* output;  // exactly what the view shows (UTF-8)
+    const char* status;  // the status bar (UTF-8)
+};
+
+void PrintTo(const ValueCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+const ValueCase kValueCases[] = {
+    {"only what the script prints",
+     "(print \"hello\")\n(format t \"line ~a~%\" 2)\n(setq x 40)\n(princ \"tail\")\n(+ x 2)\n",
+     "\"hello\"\nline 2\ntail", "Nyquist script returned: 42"},
+    {"empty script", "", "", "Nyquist script returned: NIL"},
+    {"a string value is shown without quotes", "(print 'a)\n\"done\"", "A\n",
+     "Nyquist script returned: done"},
+    {"UTF-8 whole, and a lone byte E9 as e acute",
+     "(print \"h\xC3\xA9llo w\xC3\xB6rld \xE2\x82\xAC\")\n(write-byte 233)\n"
+     "(terpri)\n\"\xC3\xBCn\xC3\xAF\"",
+     "\"h\xC3\xA9llo w\xC3\xB6rld \xE2\x82\xAC\"\n\xC3\xA9\n",
+     "Nyquist script returned: \xC3\xBCn\xC3\xAF"},
+    {"standard error in its place", "(print 'one)\n(system \"echo two >&2\")\n(print 'three)",
+     "ONE\ntwo\nTHREE\n", "Nyquist script returned: THREE"},
+};
+
+class NyquistValueTest : public NyquistRunTest, public ::testing::WithParamInterface<ValueCase> {};
+
+TEST_P(NyquistValueTest, PrintsTheScriptsOutputAndShowsItsValue) {
+    const ValueCase& c = GetParam();
+    const Outcome outcome = Run(wxString::FromUTF8(c.script));
+    EXPECT_TRUE(outcome.ok);
+    EXPECT_EQ(Utf8(outcome.output), c.output);
+    EXPECT_EQ(Utf8(outcome.status), c.status);
+}
+
+std::string CaseName(const char* text) {
+    std::string name;
+    for (const char* p = text; *p; ++p) {
+        name += isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
+    }
+    return name;
+}
+
+INSTANTIATE_TEST_SUITE_P(Scripts, NyquistValueTest, ::testing::ValuesIn(kValueCases),
+                         [](const ::testing::TestParamInfo<ValueCase>& info) {
+                             return CaseName(info.param.name);
+                         });
+
+struct ErrorCase {
+    const char* name;
+    const char* script;
+    const char* output;  // the view's whole text
+};
+
+void PrintTo(const ErrorCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+const ErrorCase kErrorCases[] = {
+    {"unbound variable", "(print 'before)\n(print undefined-thing)\n(print 'after)",
+     "BEFORE\nerror: unbound variable - UNDEFINED-THING\n"},
+    {"undefined function", "(print 'before)\n(no-such-function 1)\n(print 'after)",
+     "BEFORE\nerror: unbound function - NO-SUCH-FUNCTION\n"},
+    {"error call", "(print 'before)\n(error \"my own failure\")\n(print 'after)",
+     "BEFORE\nerror: my own failure\n"},
+    {"missing close paren", "(print 'before)\n(print (+ 1 2)\n", "BEFORE\nerror: unexpected EOF\n"},
+    {"extra close paren", "(print 'before))\n(print 'after)",
+     "BEFORE\nerror: misplaced right paren\n"},
+};
+
+class NyquistErrorTest : public NyquistRunTest, public ::testing::WithParamInterface<ErrorCase> {};
+
+TEST_P(NyquistErrorTest, ShowsTheErrorAndEndsTheRun) {
+    const ErrorCase& c = GetParam();
+    const Outcome outcome = Run(c.script);
+    EXPECT_FALSE(outcome.ok);
+    EXPECT_EQ(Utf8(outcome.output), c.output);
+    const std::string output = c.output;
+    const std::string error = output.substr(output.find("error:"));
+    EXPECT_EQ(Utf8(outcome.status), "Nyquist " + error.substr(0, error.size() - 1));
+}
+
+INSTANTIATE_TEST_SUITE_P(Scripts, NyquistErrorTest, ::testing::ValuesIn(kErrorCases),
+                         [](const ::testing::TestParamInfo<ErrorCase>& info) {
+                             return CaseName(info.param.name);
+                         });
+
+TEST_F(NyquistRunTest, ABreakOnPurposeEndsTheRunInsteadOfWaitingForInput) {
+    const Outcome outcome = Run("(print 'before)\n(break \"pause\")\n(print 'after)");
+    EXPECT_FALSE(outcome.ok);
+    EXPECT_EQ(outcome.output, "BEFORE\nbreak: pause\nif continued: return from BREAK\n");
+}
+
+TEST_F(NyquistRunTest, AnInterpreterThatDiesInTheMiddleIsReported) {
+    SetNyquistInterpreter(WriteFake(
+        "#!/bin/sh\nprintf '\\001sonavel:begin\\001\\n'\nprintf 'one\\ntw'\nkill -SEGV $$\n"));
+    const Outcome outcome = Run("(print 'one)");
+    EXPECT_FALSE(outcome.ok);
+    EXPECT_EQ(outcome.output, "one\ntw\nThe Nyquist interpreter was ended by signal 11\n");
+    EXPECT_EQ(outcome.status, "The Nyquist interpreter was ended by signal 11");
+}
+
+TEST_F(NyquistRunTest, LinesArriveWhileTheScriptStillRuns) {
+    // The script waits for a flag that the test raises only once the first line is shown.
+    const wxString flag = wxFileName(TempDir(), "go").GetFullPath();
+    const wxString script = wxString::Format(
+        "(print 'first)\n(loop (if (open \"%s\") (return)) (system \"sleep 0.02\"))\n"
+        "(print 'last)",
+        flag);
+    bool sawFirstEarly = false;
+    const Outcome outcome = Run(script, [&](NyquistEffect&) {
+        if (!sawFirstEarly && mView->GetValue() == "FIRST\n") {
+            sawFirstEarly = true;
+            std::ofstream(Utf8(flag)) << "go";
+        }
+    });
+    EXPECT_TRUE(sawFirstEarly);
+    EXPECT_TRUE(outcome.ok);
+    EXPECT_EQ(outcome.output, "FIRST\nLAST\n");
+}
+
+TEST_F(NyquistRunTest, StopEndsAnEndlessLoopAndLeavesNoProcessBehind) {
+    const wxString pidFile = wxFileName(TempDir(), "pid").GetFullPath();
+    // The shell that `system` starts is the interpreter's child: its parent is the interpreter.
+    const wxString script =
+        wxString::Format("(system \"echo $PPID > '%s'\")\n(print 'started)\n(loop)", pidFile);
+    bool stopped = false;
+    const Outcome outcome = Run(script, [&](NyquistEffect& effect) {
+        if (!stopped && mView->GetValue().Contains("STARTED")) {
+            stopped = true;
+            effect.Stop();
+        }
+    });
+    EXPECT_TRUE(stopped);
+    EXPECT_FALSE(outcome.ok);
+    EXPECT_EQ(outcome.output, "STARTED\n");
+    EXPECT_EQ(outcome.status, "Nyquist script stopped");
+    int interpreter = 0;
+    std::ifstream(Utf8(pidFile)) >> interpreter;
+    ASSERT_GT(interpreter, 0);
+    EXPECT_FALSE(ProcessExists(interpreter)) << "the interpreter outlived Stop";
+    EXPECT_EQ(Children(), mChildrenBefore);
+}
+
+TEST_F(NyquistRunTest, StopKillsAnInterpreterThatIgnoresThePoliteSignal) {
+    SetNyquistInterpreter(
+        WriteFake("#!/bin/sh\ntrap '' TERM\nprintf '\\001sonavel:begin\\001\\n'\necho started\n"
+                  "while :; do sleep 0.05; done\n"));
+    bool stopped = false;
+    const Outcome outcome = Run("(loop)", [&](NyquistEffect& effect) {
+        if (!stopped && mView->GetValue() == "started\n") {
+            stopped = true;
+            effect.Stop();
+        }
+    });
+    EXPECT_TRUE(stopped);
+    EXPECT_EQ(outcome.status, "Nyquist script stopped");
+    EXPECT_EQ(Children(), mChildrenBefore);
+}
+
+TEST_F(NyquistRunTest, GoAgainAfterStopRunsInsideTheFirstRunAndBothEnd) {
+    std::vector<std::string> returned;
+    bool second = false;
+    Outcome inner;
+    const Outcome outer = Run("(print 'one)\n(loop)", [&](NyquistEffect& effect) {
+        if (!second && mView->GetValue().Contains("ONE")) {
+            second = true;
+            effect.Stop();
+            // While the first run winds down, the second outlasts it.
+            inner = Run("(print 'two)\n(system \"sleep 0.3\")\n(print 'three)");
+            returned.push_back("second");
+        }
+    });
+    returned.push_back("first");
+    EXPECT_TRUE(second);
+    EXPECT_TRUE(inner.ok);
+    EXPECT_EQ(outer.status, "Nyquist script stopped");
+    EXPECT_EQ(returned, (std::vector<std::string>{"second", "first"}));
+    EXPECT_EQ(outer.output, "ONE\nTWO\nTHREE\n");
+}
+
+struct MissingCase {
+    const char* name;
+    const char* override;  // given as by --nyquist, or empty
+    const char* setting;   // Sonavel/NyquistPath, or empty
+    const char* says;      // what the one line must contain
+};
+
+void PrintTo(const MissingCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+const MissingCase kMissingCases[] = {
+    {"command line path", "/nonexistent/bin/ny", "",
+     "\"/nonexistent/bin/ny\" (given by --nyquist): no such file"},
+    {"setting name not on PATH", "", "no-such-nyquist-program",
+     "\"no-such-nyquist-program\" (set in Sonavel/NyquistPath): not found on PATH ("},
+    {"command line beats the setting", "/nonexistent/b", "/nonexistent/a",
+     "\"/nonexistent/b\" (given by --nyquist)"},
+    {"a folder", "/tmp", "", "\"/tmp\" (given by --nyquist): it is a folder"},
+};
+
+class NyquistMissingTest : public NyquistRunTest,
+                           public ::testing::WithParamInterface<MissingCase> {};
+
+TEST_P(NyquistMissingTest, SaysSoInOneLineNamingWhatWasTried) {
+    const MissingCase& c = GetParam();
+    SetNyquistInterpreter(c.override);
+    gPrefs->Write(kNyquistPathKey, c.setting);
+    const Outcome outcome = Run("(print 'never)");
+    EXPECT_FALSE(outcome.ok);
+    const std::string output = Utf8(outcome.output);
+    EXPECT_EQ(output.find("Cannot run the Nyquist interpreter "), 0u) << output;
+    EXPECT_NE(output.find(c.says), std::string::npos) << output;
+    EXPECT_EQ(output.find('\n'), output.size() - 1) << "not one line: " << output;
+    EXPECT_EQ(outcome.status + "\n", outcome.output);
+}
+
+INSTANTIATE_TEST_SUITE_P(Choices, NyquistMissingTest, ::testing::ValuesIn(kMissingCases),
+                         [](const ::testing::TestParamInfo<MissingCase>& info) {
+                             return CaseName(info.param.name);
+                         });
+
+TEST_F(NyquistRunTest, InterpreterThatQuitsAtStartIsReportedWithItsLastWords) {
+    SetNyquistInterpreter(WriteFake("#!/bin/sh\necho 'fake: no runtime found' >&2\nexit 3\n"));
+    const Outcome outcome = Run("(print 'never)");
+    EXPECT_FALSE(outcome.ok);
+    const std::string output = Utf8(outcome.output);
+    EXPECT_NE(output.find("exited with status 3"), std::string::npos) << output;
+    EXPECT_NE(output.find("fake: no runtime found"), std::string::npos) << output;
+    EXPECT_EQ(output.find('\n'), output.size() - 1) << "not one line: " << output;
+}
+
+TEST_F(NyquistRunTest, WithoutRedirectionTheOutputIsDiscarded) {
+    std::stringstream captured;
+    std::streambuf* const saved = std::cout.rdbuf(captured.rdbuf());
+    const Outcome outcome = Run("(print 'hidden)\n7", {}, false);
+    std::cout.rdbuf(saved);
+    EXPECT_TRUE(outcome.ok);
+    EXPECT_EQ(captured.str(), "");
+    EXPECT_EQ(outcome.output, "");
+    EXPECT_EQ(outcome.status, "Nyquist script returned: 7");
+}
+
+TEST_F(NyquistRunTest, TheScriptFileMayLiveWhereverTheTemporaryFolderIs) {
+    // The driver names the script's file inside a Lisp string: quotes and backslashes in
+    // the path must not end it early.
+    const wxString odd = wxFileName(TempDir(), "a \"q\" \\dir").GetFullPath();
+    ASSERT_TRUE(wxFileName::Mkdir(odd));
+    const char* saved = getenv("TMPDIR");
+    const std::string before = saved ? saved : "";
+    setenv("TMPDIR", Utf8(odd).c_str(), 1);
+    const Outcome outcome = Run("(print 'fine)");
+    if (saved) {
+        setenv("TMPDIR", before.c_str(), 1);
+    } else {
+        unsetenv("TMPDIR");
+    }
+    EXPECT_TRUE(outcome.ok);
+    EXPECT_EQ(outcome.output, "FINE\n");
+    EXPECT_FALSE(wxDir(odd).HasFiles()) << "the script's file was left behind";
+}
+
+}  // namespace
