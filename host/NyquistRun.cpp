@@ -194,8 +194,8 @@ NyquistRun::Result NyquistRun::Execute(const wxString& program, const wxString& 
                                         : wxString::Format("\"%s\" (%s)", program, origin);
     const auto cannotRun = [&](const std::string& why) {
         result.outcome = Outcome::NotStarted;
-        result.message = wxString::Format(_("Cannot run the Nyquist interpreter %s: %s"), who,
-                                          wxString::FromUTF8(why));
+        result.message =
+            wxString::Format(_("Cannot run the Nyquist interpreter %s: %s"), who, FromBytes(why));
         Say(result.message);
         return result;
     };
