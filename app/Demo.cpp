@@ -5,6 +5,12 @@
 #include <wx/app.h>
 #include <wx/dcmemory.h>
 #include <wx/dcscreen.h>
+#include <wx/ffile.h>
+#include <wx/filedlg.h>
+#include <wx/filename.h>
+#include <wx/modalhook.h>
+#include <wx/msgdlg.h>
+#include <wx/textctrl.h>
 #include <wx/toplevel.h>
 #include <wx/utils.h>
 
@@ -31,6 +37,83 @@ wxTopLevelWindow* FindShownWindowTitled(const wxString& prefix, const wxWindow* 
         }
     }
     return nullptr;
+}
+
+// The workbench's own identifiers, as fixed numbers: the host knows the module only through
+// its two entry points, and these are what a user reaches by menu and sees on the screen.
+constexpr int kOpenCommand = wxID_OPEN;
+constexpr int kGoCommand = 20014;
+constexpr int kOutputView = 20017;
+
+// Plays the user in the file dialog: answers it with one chosen file. Any other dialog is
+// a surprise in a run without a user: it is answered, and what it said goes to stderr.
+class ChooseFile : public wxModalDialogHook {
+public:
+    explicit ChooseFile(const wxString& path) : mPath(path) { Register(); }
+    bool Answered() const { return mAnswered && !mSurprised; }
+
+protected:
+    int Enter(wxDialog* dialog) override {
+        auto* files = wxDynamicCast(dialog, wxFileDialog);
+        if (!files) {
+            auto* box = wxDynamicCast(dialog, wxMessageDialog);
+            fprintf(stderr, "sonavel: the workbench said: %s\n",
+                    static_cast<const char*>(
+                        (box ? box->GetMessage() : dialog->GetTitle()).utf8_str()));
+            mSurprised = true;
+            return wxID_CANCEL;
+        }
+        // GTK's chooser takes the file in asynchronously; give it the moment it needs.
+        files->SetPath(mPath);
+        const wxLongLong end = wxGetLocalTimeMillis() + 3000;
+        while (files->GetPath() != mPath && wxGetLocalTimeMillis() < end) {
+            wxTheApp->Yield(true);
+            wxMilliSleep(5);
+        }
+        mAnswered = true;
+        return wxID_OK;
+    }
+
+private:
+    wxString mPath;
+    bool mAnswered = false;
+    bool mSurprised = false;
+};
+
+void Send(wxWindow* window, int command) {
+    wxCommandEvent event(wxEVT_MENU, command);
+    event.SetEventObject(window);
+    window->ProcessWindowEvent(event);
+}
+
+bool ReadUtf8(const wxString& path, wxString* text) {
+    wxFFile file(path, "rb");
+    return file.IsOpened() && file.ReadAll(text, wxConvUTF8);
+}
+
+// Opens `script` in the workbench and runs it; returns what the output view shows then.
+bool OpenAndRun(wxTopLevelWindow* bench, const wxString& script, wxString* output) {
+    {
+        wxFileName file(script);
+        file.Normalize(wxPATH_NORM_DOTS | wxPATH_NORM_ABSOLUTE | wxPATH_NORM_TILDE);
+        ChooseFile answer(file.GetFullPath());
+        Send(bench, kOpenCommand);
+        if (!answer.Answered()) {
+            fprintf(stderr, "sonavel: the script was not opened\n");
+            return false;
+        }
+    }
+    auto* view = wxDynamicCast(bench->FindWindow(kOutputView), wxTextCtrl);
+    if (!view) {
+        fprintf(stderr, "sonavel: the workbench has no output view\n");
+        return false;
+    }
+    const wxString before = view->GetValue();
+    Pump(200);
+    Send(bench, kGoCommand);  // returns when the run has finished
+    Pump(300);
+    *output = view->GetValue().Mid(before.length());
+    return true;
 }
 
 }  // namespace
@@ -63,7 +146,7 @@ bool ChooseModuleMenuItem(HostSession& session) {
     return true;
 }
 
-int RunDemo(HostSession& session, const wxString& picturePath) {
+int RunDemo(HostSession& session, const DemoOptions& options) {
     Pump(300);
     if (!ChooseModuleMenuItem(session)) {
         fprintf(stderr, "sonavel: the module added no \"Kettova\" menu item\n");
@@ -76,11 +159,37 @@ int RunDemo(HostSession& session, const wxString& picturePath) {
         return 1;
     }
     bench->Raise();
+    int status = 0;
+    if (!options.scriptPath.empty()) {
+        wxString output;
+        if (!OpenAndRun(bench, options.scriptPath, &output)) {
+            return 1;
+        }
+        printf("--- output of %s ---\n%s", static_cast<const char*>(options.scriptPath.utf8_str()),
+               static_cast<const char*>(output.utf8_str()));
+        if (!output.EndsWith("\n")) {
+            printf("\n");
+        }
+        printf("---\n");
+        wxString expected;
+        if (!options.expectedPath.empty()) {
+            if (!ReadUtf8(options.expectedPath, &expected)) {
+                fprintf(stderr, "sonavel: cannot read %s\n",
+                        static_cast<const char*>(options.expectedPath.utf8_str()));
+                status = 1;
+            } else if (output != expected) {
+                fprintf(stderr, "sonavel: the run did not print what %s holds\n",
+                        static_cast<const char*>(options.expectedPath.utf8_str()));
+                status = 1;
+            }
+        }
+    }
     Pump(500);
-    if (!SaveWindowPicture(bench, picturePath)) {
+    if (!SaveWindowPicture(bench, options.picturePath)) {
         fprintf(stderr, "sonavel: could not save a picture of the workbench\n");
         return 1;
     }
-    printf("Screenshot of the workbench: %s\n", static_cast<const char*>(picturePath.utf8_str()));
-    return 0;
+    printf("Screenshot of the workbench: %s\n",
+           static_cast<const char*>(options.picturePath.utf8_str()));
+    return status;
 }

@@ -13,5 +13,14 @@ bool SaveWindowPicture(wxWindow* window, const wxString& path);
 // Chooses the host menu item named "Kettova" of the session's project, as a click would.
 bool ChooseModuleMenuItem(HostSession& session);
 
-// Runs the demonstration inside the session's event loop; returns the exit status.
-int RunDemo(HostSession& session, const wxString& picturePath);
+struct DemoOptions {
+    wxString picturePath;   // where the PNG goes
+    wxString scriptPath;    // a script to open in the workbench and run; empty: none
+    wxString expectedPath;  // what that script must print; empty: anything
+};
+
+// Runs the demonstration inside the session's event loop: opens the workbench from the host
+// menu, opens and runs the script the way a user would (File > Open, Run > Go), prints the
+// output view's text, saves the picture. Returns the exit status: 0 only when everything
+// worked and the run printed what was expected.
+int RunDemo(HostSession& session, const DemoOptions& options);

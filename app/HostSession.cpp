@@ -22,6 +22,9 @@ HostSession::~HostSession() = default;
 SonavelProject* HostSession::Start(const Options& options) {
     InitPreferences(options.configPath);
     InstallAppIconProvider();
+    if (!options.nyquistPath.empty()) {
+        SetNyquistInterpreter(options.nyquistPath);
+    }
 
     mProject = new SonavelProject("Sonavel");
     SetActiveProject(mProject);

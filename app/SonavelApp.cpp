@@ -19,6 +19,9 @@ public:
         parser.AddOption("", "nyquist", "the Nyquist interpreter (default: ny from PATH)");
         parser.AddOption("", "demo-screenshot",
                          "open the workbench, save a PNG of it to this path, and quit");
+        parser.AddOption("", "demo-script", "with --demo-screenshot: open and run this script");
+        parser.AddOption("", "demo-expect",
+                         "with --demo-script: the file holding what the script must print");
         parser.AddSwitch("h", "help", "show this help", wxCMD_LINE_OPTION_HELP);
         if (parser.Parse() != 0) {
             return false;
@@ -27,14 +30,16 @@ public:
         parser.Found("module", &options.modulePath);
         parser.Found("config", &options.configPath);
         parser.Found("nyquist", &options.nyquistPath);
-        mDemo = parser.Found("demo-screenshot", &mPicturePath);
+        mDemo = parser.Found("demo-screenshot", &mDemoOptions.picturePath);
+        parser.Found("demo-script", &mDemoOptions.scriptPath);
+        parser.Found("demo-expect", &mDemoOptions.expectedPath);
         options.showErrors = !mDemo;
         if (!mSession.Start(options)) {
             return false;
         }
         if (mDemo) {
             CallAfter([this] {
-                mExitCode = RunDemo(mSession, mPicturePath);
+                mExitCode = RunDemo(mSession, mDemoOptions);
                 if (SonavelProject* project = mSession.Project()) {
                     project->Close(true);
                 }
@@ -55,7 +60,7 @@ public:
 private:
     HostSession mSession;
     bool mDemo = false;
-    wxString mPicturePath;
+    DemoOptions mDemoOptions;
     int mExitCode = 0;
 };
 

@@ -64,7 +64,7 @@ bool SonavelProject::OnEffect(const wxString& id, int flags) {
     }
     ++mRunningEffects;
     gEffectsInProgress.push_back(effect);
-    const bool ok = effect->Apply(*this);
+    const bool ok = mApplier ? mApplier(*effect, *this) : effect->Apply(*this);
     gEffectsInProgress.erase(
         std::find(gEffectsInProgress.begin(), gEffectsInProgress.end(), effect));
     --mRunningEffects;

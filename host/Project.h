@@ -2,6 +2,7 @@
 // and the one operation that applies an effect to it.
 #pragma once
 
+#include <functional>
 #include <memory>
 
 #include <wx/frame.h>
@@ -9,6 +10,7 @@
 #include "HostApi.h"
 
 class CommandManager;
+class Effect;
 
 class SONAVEL_API SonavelProject : public wxFrame {
 public:
@@ -21,6 +23,12 @@ public:
     // events are dispatched meanwhile, so the caller's windows stay alive and responsive.
     bool OnEffect(const wxString& id, int flags);
 
+    // Replaces how OnEffect applies an effect (by default: Effect::Apply). Lets the host
+    // program, or a test standing in for the audio side, take over; an empty function goes
+    // back to the default.
+    using EffectApplier = std::function<bool(Effect& effect, SonavelProject& project)>;
+    void SetEffectApplier(EffectApplier applier) { mApplier = std::move(applier); }
+
     // How many OnEffect calls are under way (runs can nest: Go again after Stop).
     int GetRunningEffects() const { return mRunningEffects; }
     // Asks every effect that is being applied to this project to stop.
@@ -28,6 +36,7 @@ public:
 
 private:
     std::unique_ptr<CommandManager> mCommandManager;
+    EffectApplier mApplier;
     int mRunningEffects = 0;
 };
 

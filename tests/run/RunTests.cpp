@@ -1,0 +1,203 @@
+// Go and Stop in the workbench: the command rule, the run's order of events, and real runs
+// through the Nyquist interpreter.
+#include <iostream>
+
+#include <wx/menu.h>
+#include <wx/timer.h>
+#include <wx/toolbar.h>
+
+#include "AudioIO.h"
+#include "BenchTest.h"
+#include "Effects.h"
+#include "NyquistEffect.h"
+#include "Project.h"
+
+namespace {
+
+class RunTest : public BenchTest {
+protected:
+    void SetUp() override {
+        BenchTest::SetUp();
+        project = new SonavelProject("project");
+        SetActiveProject(project);
+        project->Show();
+        w = MakeWindow();
+        p = std::make_unique<KettovaProbe>(w);
+    }
+    void TearDown() override {
+        SetActiveProject(nullptr);
+        BenchTest::TearDown();
+    }
+
+    struct RunState {
+        bool goMenu, stopMenu, goTool, stopTool;
+    };
+    RunState States() const {
+        p->Enabled(IDM_RUN_GO);
+        wxMenuBar* bar = w->GetMenuBar();
+        wxToolBar* tools = w->GetToolBar();
+        return {bar->IsEnabled(IDM_RUN_GO), bar->IsEnabled(IDM_RUN_STOP),
+                tools->GetToolEnabled(IDM_RUN_GO), tools->GetToolEnabled(IDM_RUN_STOP)};
+    }
+
+    SonavelProject* project = nullptr;
+    Kettova* w = nullptr;
+    std::unique_ptr<KettovaProbe> p;
+};
+
+TEST_F(RunTest, GoAndStopRule) {
+    struct Case {
+        const char* name;
+        const char* script;
+        bool busy;
+        bool running;
+        bool go, stop;
+    };
+    const Case cases[] = {
+        {"empty, idle", "", false, false, false, false},
+        {"empty, running", "", false, true, false, false},
+        {"script, idle", "(print 1)", false, false, true, false},
+        {"script, running", "(print 1)", false, true, false, true},
+        {"script, audio busy", "(print 1)", true, false, false, false},
+        {"script, running, audio busy", "(print 1)", true, true, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        p->ScriptEditor()->ChangeValue(c.script);
+        gAudioIO->SetBusy(c.busy);
+        bool seen = false;
+        RunState during{};
+        project->SetEffectApplier([&](Effect&, SonavelProject&) {
+            seen = true;
+            during = States();
+            return true;
+        });
+        if (c.running) {
+            p->Command(IDM_RUN_GO);
+            ASSERT_TRUE(seen);
+        } else {
+            during = States();
+        }
+        EXPECT_EQ(c.go, during.goMenu);
+        EXPECT_EQ(c.go, during.goTool);
+        EXPECT_EQ(c.stop, during.stopMenu);
+        EXPECT_EQ(c.stop, during.stopTool);
+    }
+    gAudioIO->SetBusy(false);
+}
+
+TEST_F(RunTest, BusyAudioWithoutAProjectDoesNotBlockGo) {
+    p->ScriptEditor()->ChangeValue("(print 1)");
+    gAudioIO->SetBusy(true);
+    SetActiveProject(nullptr);
+    EXPECT_TRUE(States().goMenu);
+    SetActiveProject(project);
+    gAudioIO->SetBusy(false);
+}
+
+TEST_F(RunTest, ARunGoesThroughTheHostInOrder) {
+    p->ScriptEditor()->ChangeValue(L"(print \"\u00e9\")\n");
+    p->OutputView()->ChangeValue("earlier\n");
+    const size_t registered = EffectManager::Get().Count();
+    std::streambuf* const console = std::cout.rdbuf();
+    NyquistEffect* seenEffect = nullptr;
+    project->SetEffectApplier([&](Effect& effect, SonavelProject& target) {
+        EXPECT_EQ(project, &target);
+        auto* nyquist = dynamic_cast<NyquistEffect*>(&effect);
+        EXPECT_NE(nullptr, nyquist);
+        seenEffect = nyquist;
+        EXPECT_EQ(nyquist, p->RunEffect());
+        EXPECT_EQ("Kettova", effect.GetName());
+        EXPECT_EQ(L"(print \"\u00e9\")\n", nyquist->GetCommand());
+        EXPECT_TRUE(nyquist->IsOutputRedirected());
+        EXPECT_EQ(registered + 1, EffectManager::Get().Count());
+        EXPECT_TRUE(p->IsRunning());
+        // Other windows are disabled; this one stays usable, so Stop can be chosen.
+        EXPECT_FALSE(project->IsEnabled());
+        EXPECT_TRUE(w->IsEnabled());
+        EXPECT_NE(console, std::cout.rdbuf());
+        std::cout << "first line\n" << "partial";
+        std::cout.flush();
+        EXPECT_EQ("earlier\nfirst line\n", p->OutputView()->GetValue());
+        // Stop clears the flag at once; Go is offered again at the next refresh.
+        p->Command(IDM_RUN_STOP);
+        EXPECT_FALSE(p->IsRunning());
+        EXPECT_TRUE(States().goMenu);
+        return true;
+    });
+    p->Command(IDM_RUN_GO);
+    ASSERT_NE(nullptr, seenEffect);
+    EXPECT_EQ("earlier\nfirst line\npartial", p->OutputView()->GetValue());
+    EXPECT_EQ(console, std::cout.rdbuf());
+    EXPECT_TRUE(project->IsEnabled());
+    EXPECT_EQ(nullptr, p->RunEffect());
+    EXPECT_FALSE(p->IsRunning());
+    EXPECT_EQ(registered, EffectManager::Get().Count());
+}
+
+TEST_F(RunTest, WithoutAProjectNothingRunsAndNothingIsLeft) {
+    SetActiveProject(nullptr);
+    p->ScriptEditor()->ChangeValue("(print 1)");
+    const size_t registered = EffectManager::Get().Count();
+    bool applied = false;
+    project->SetEffectApplier([&](Effect&, SonavelProject&) { return applied = true; });
+    p->Command(IDM_RUN_GO);
+    EXPECT_FALSE(applied);
+    EXPECT_EQ("", p->OutputView()->GetValue());
+    EXPECT_EQ(registered, EffectManager::Get().Count());
+    EXPECT_EQ(nullptr, p->RunEffect());
+    SetActiveProject(project);
+}
+
+TEST_F(RunTest, TwoRunsUseTwoEffectsAndOutputAccumulates) {
+    p->ScriptEditor()->ChangeValue("(x)");
+    std::vector<Effect*> effects;
+    project->SetEffectApplier([&](Effect& effect, SonavelProject&) {
+        effects.push_back(&effect);
+        std::cout << "run " << effects.size() << "\n";
+        return true;
+    });
+    p->Command(IDM_RUN_GO);
+    p->Command(IDM_RUN_GO);
+    EXPECT_EQ(2u, effects.size());
+    EXPECT_EQ("run 1\nrun 2\n", p->OutputView()->GetValue());
+    EXPECT_EQ(nullptr, p->RunEffect());
+}
+
+// Real runs through the interpreter.
+class RealRunTest : public RunTest {};
+
+TEST_F(RealRunTest, PrintedLinesArriveInTheOutputView) {
+    p->ScriptEditor()->ChangeValue(
+        L"(print \"Hello\")\n(dotimes (i 3) (format t \"line ~a~%\" i))\n(format t \"\u00e9\")\n");
+    p->Command(IDM_RUN_GO);
+    EXPECT_EQ(L"\"Hello\"\nline 0\nline 1\nline 2\n\u00e9", p->OutputView()->GetValue());
+    EXPECT_FALSE(p->IsRunning());
+}
+
+TEST_F(RealRunTest, StopEndsAnEndlessLoopPromptly) {
+    using Clock = std::chrono::steady_clock;
+    p->ScriptEditor()->ChangeValue("(print \"going\")\n(loop)\n");
+    // The run dispatches events while it lasts: a timer plays the user who presses Stop
+    // once the first line is in.
+    Clock::time_point stoppedAt{};
+    wxTimer user;
+    user.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
+        if (stoppedAt == Clock::time_point{} &&
+            p->OutputView()->GetValue().Contains("going")) {
+            EXPECT_TRUE(p->IsRunning());
+            stoppedAt = Clock::now();
+            p->Command(IDM_RUN_STOP);
+        }
+    });
+    user.Start(20);
+    p->Command(IDM_RUN_GO);
+    const Clock::time_point returned = Clock::now();
+    user.Stop();
+    ASSERT_NE(Clock::time_point{}, stoppedAt) << "the script's first line never arrived";
+    EXPECT_LT(returned - stoppedAt, std::chrono::seconds(1));
+    EXPECT_TRUE(p->OutputView()->GetValue().StartsWith("\"going\"\n"));
+    EXPECT_EQ(nullptr, p->RunEffect());
+}
+
+}  // namespace
