@@ -1,0 +1,200 @@
+// The pure parts of script files and find: line ends, the search, the build date, and a save
+// that never destroys the file on disk.
+#include <regex>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "AboutInfo.h"
+#include "FilesFixture.h"
+#include "FindText.h"
+#include "ScriptText.h"
+#include "WxTest.h"
+
+namespace {
+
+TEST(LineEnds, EveryBreakBecomesOneLineFeed) {
+    struct Case {
+        const char* in;
+        const char* out;
+    };
+    const Case cases[] = {
+        {"(a)\r\n(b)\r\n", "(a)\n(b)\n"},
+        {"(a)\r(b)\r", "(a)\n(b)\n"},
+        {"a\r\r\nb\nc\r", "a\n\nb\nc\n"},  // CR before a CR LF pair: two breaks
+        {"\n\r\n\r", "\n\n\n"},
+        {"no breaks", "no breaks"},
+        {"", ""},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(wxString(c.out), NormaliseLineEnds(c.in)) << c.in;
+    }
+}
+
+TEST(FindText, FirstSearchAcceptsTheCaretFindNextStepsOverItAndNothingWraps) {
+    struct Case {
+        const char* text;
+        const char* what;
+        long start;
+        bool down;
+        bool matchCase;
+        bool findNext;
+        long expected;
+    };
+    const Case cases[] = {
+        // "abc abc" downwards from 0: select 0, again 4, again nothing.
+        {"abc abc", "abc", 0, true, false, false, 0},
+        {"abc abc", "abc", 0, true, false, true, 4},
+        {"abc abc", "abc", 4, true, false, true, -1},
+        // Upwards from 7: 4, again 0, again 0 (the match at 0 is not skipped).
+        {"abc abc", "abc", 7, false, false, false, 4},
+        {"abc abc", "abc", 4, false, false, true, 0},
+        {"abc abc", "abc", 0, false, false, true, 0},
+        // A changed string is a first search again: the match at the caret counts.
+        {"abc abc", "abc", 4, true, false, false, 4},
+        {"abc abc", "abc", 4, false, false, false, 4},
+        // Case: ignored unless asked for, positions those of the text.
+        {"x abc", "ABC", 0, true, false, false, 2},
+        {"x abc", "ABC", 0, true, true, false, -1},
+        {"x ABC abc", "abc", 0, true, true, false, 6},
+        {"ein \xC3\xA4rger", "\xC3\x84RGER", 0, true, false, false, 4},
+        // No wrap-around at either end.
+        {"abc", "b", 2, true, false, false, -1},
+        {"abc", "b", 0, false, false, false, -1},
+        {"abc abc", "abc", 5, true, false, true, -1},
+        // A caret past the end (a stale position) is taken as the end.
+        {"abc", "c", 99, false, false, false, 2},
+    };
+    for (const Case& c : cases) {
+        FindRequest request;
+        request.what = wxString::FromUTF8(c.what);
+        request.start = c.start;
+        request.down = c.down;
+        request.matchCase = c.matchCase;
+        request.findNext = c.findNext;
+        EXPECT_EQ(c.expected, FindInText(wxString::FromUTF8(c.text), request))
+            << c.text << " / " << c.what << " from " << c.start << (c.down ? " down" : " up")
+            << (c.matchCase ? " case" : "") << (c.findNext ? " next" : " first");
+    }
+}
+
+TEST(BuildDate, TheCompilerDateReadsAsMonthDayYear) {
+    EXPECT_EQ("Mar 19 2017", BuildDateText("Mar 19 2017"));
+    EXPECT_EQ("Mar 9 2017", BuildDateText("Mar  9 2017"));
+    const std::string built(BuildDateText(__DATE__).utf8_str());
+    EXPECT_TRUE(std::regex_match(built, std::regex("[A-Z][a-z]{2} [1-9][0-9]? [0-9]{4}")))
+        << built;
+}
+
+class SaveTest : public WxTest {
+protected:
+    void SetUp() override {
+        WxTest::SetUp();
+        mFolder = TempDir() + "/work";
+        wxFileName::Mkdir(mFolder);
+    }
+    wxString Path(const wxString& name) const { return mFolder + "/" + name; }
+    wxString mFolder;
+};
+
+TEST_F(SaveTest, WritesUtf8WithLineFeedsAndANewFileGetsTheUsualPermissions) {
+    const wxString text = wxString::FromUTF8("(print \"caf\xC3\xA9 \xF0\x9F\x8E\xB5\")\n; end\n");
+    wxString reason;
+    ASSERT_TRUE(WriteScriptFile(Path("new.ny"), text, &reason)) << reason;
+    EXPECT_EQ("(print \"caf\xC3\xA9 \xF0\x9F\x8E\xB5\")\n; end\n", ReadBytes(Path("new.ny")));
+    const mode_t mask = umask(0);
+    umask(mask);
+    EXPECT_EQ(0666 & ~mask, ModeOf(Path("new.ny")));
+    EXPECT_EQ(std::vector<wxString>{"new.ny"}, FilesIn(mFolder));
+}
+
+TEST_F(SaveTest, KeepsPermissionsAndSymbolicLinks) {
+    WriteBytes(Path("tool.ny"), "old");
+    chmod(Path("tool.ny").fn_str(), 0751);
+    ASSERT_TRUE(WriteScriptFile(Path("tool.ny"), "new"));
+    EXPECT_EQ("new", ReadBytes(Path("tool.ny")));
+    EXPECT_EQ(0751u, ModeOf(Path("tool.ny")));
+
+    // A link (relative, from another folder) stays a link; the file it names is replaced.
+    wxFileName::Mkdir(Path("links"));
+    WriteBytes(Path("real.ny"), "old");
+    chmod(Path("real.ny").fn_str(), 0640);
+    ASSERT_EQ(0, symlink("../real.ny", Path("links/script.ny").fn_str()));
+    ASSERT_TRUE(WriteScriptFile(Path("links/script.ny"), "through the link"));
+    struct stat link;
+    ASSERT_EQ(0, lstat(Path("links/script.ny").fn_str(), &link));
+    EXPECT_TRUE(S_ISLNK(link.st_mode));
+    EXPECT_EQ("through the link", ReadBytes(Path("real.ny")));
+    EXPECT_EQ(0640u, ModeOf(Path("real.ny")));
+
+    // A link to a file not yet there creates that file.
+    ASSERT_EQ(0, symlink("later.ny", Path("dangling.ny").fn_str()));
+    ASSERT_TRUE(WriteScriptFile(Path("dangling.ny"), "made"));
+    ASSERT_EQ(0, lstat(Path("dangling.ny").fn_str(), &link));
+    EXPECT_TRUE(S_ISLNK(link.st_mode));
+    EXPECT_EQ("made", ReadBytes(Path("later.ny")));
+    EXPECT_EQ((std::vector<wxString>{"dangling.ny", "later.ny", "links", "real.ny",
+                                     "tool.ny"}),
+              FilesIn(mFolder));
+}
+
+TEST_F(SaveTest, AWriteThatFailsPartWayLeavesTheOldFileWhole) {
+    const std::string old = "(the old script, whole)\n";
+    WriteBytes(Path("script.ny"), old);
+    const wxString big(wxUniChar('x'), 64 * 1024);
+    wxString reason;
+    {
+        FileSizeLimit diskFull(4096);
+        EXPECT_FALSE(WriteScriptFile(Path("script.ny"), big, &reason));
+    }
+    EXPECT_FALSE(reason.empty());
+    EXPECT_EQ(old, ReadBytes(Path("script.ny")));
+    EXPECT_EQ(std::vector<wxString>{"script.ny"}, FilesIn(mFolder)) << "a temporary was left";
+}
+
+TEST_F(SaveTest, RefusesWhatTheUserMayNotWriteAndAFolderThatIsNotThere) {
+    // Everybody may reach and write the folder; the files are the user's own affair.
+    const wxString shared = Path("shared");
+    wxFileName::Mkdir(shared);
+    chmod(shared.fn_str(), 0777);
+    WriteBytes(shared + "/readonly.ny", "keep me");
+    chmod((shared + "/readonly.ny").fn_str(), 0444);
+    WriteBytes(shared + "/mine.ny", "old");
+    chmod((shared + "/mine.ny").fn_str(), 0666);
+    // A writable file in a folder that is not: renaming is impossible, so nothing is saved.
+    const wxString locked = Path("locked");
+    wxFileName::Mkdir(locked);
+    WriteBytes(locked + "/open.ny", "old");
+    chmod((locked + "/open.ny").fn_str(), 0666);
+    chmod(locked.fn_str(), 0555);
+
+    struct Case {
+        wxString path;
+        bool saved;
+    };
+    const Case cases[] = {
+        {shared + "/readonly.ny", false},
+        {locked + "/open.ny", false},
+        {Path("missing/new.ny"), false},
+        {shared + "/mine.ny", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path);
+        const std::string before = ReadBytes(c.path);
+        bool saved;
+        wxString reason;
+        {
+            Unprivileged user;
+            saved = WriteScriptFile(c.path, "new text", &reason);
+        }
+        EXPECT_EQ(c.saved, saved) << reason;
+        EXPECT_EQ(c.saved ? "new text" : before, ReadBytes(c.path));
+        EXPECT_EQ(c.saved, reason.empty()) << reason;
+    }
+    EXPECT_EQ((std::vector<wxString>{"mine.ny", "readonly.ny"}), FilesIn(shared));
+    EXPECT_EQ(std::vector<wxString>{"open.ny"}, FilesIn(locked));
+    EXPECT_EQ(0444u, ModeOf(shared + "/readonly.ny"));
+    chmod(locked.fn_str(), 0755);
+}
+
+}  // namespace
