@@ -10,11 +10,14 @@
 #include <wx/menu.h>
 #include <wx/panel.h>
 #include <wx/sizer.h>
+#include <wx/textctrl.h>
+#include <wx/timer.h>
 #include <wx/toplevel.h>
 
 #include "AudioIO.h"
 #include "Commands.h"
 #include "Demo.h"
+#include "Dialogs.h"
 #include "Effects.h"
 #include "HostSession.h"
 #include "ModuleLoader.h"
@@ -218,6 +221,49 @@ TEST_F(SessionTest, TheBuiltModuleLoadsAndItsWindowSavesItsSettingsAtQuit) {
     EXPECT_EQ(1100, stored.ReadLong("Kettova/Window/Width", -5));
     EXPECT_EQ(2, stored.ReadLong("Kettova/SplitMode", -5));
     EXPECT_TRUE(stored.HasEntry("Kettova/ScriptFont"));
+}
+
+TEST_F(SessionTest, QuittingDuringARunStopsTheRunBeforeTheModuleHearsOfIt) {
+    HostSession session;
+    SonavelProject* project = session.Start(Options(KETTOVA_MODULE));
+    ASSERT_TRUE(session.Module().IsLoaded()) << session.LoadError();
+    ASSERT_TRUE(ChooseModuleMenuItem(session));
+    wxWindow* bench = nullptr;
+    for (wxWindow* win : wxTopLevelWindows) {
+        if (win != project && win->IsShown()) {
+            bench = win;
+        }
+    }
+    ASSERT_NE(nullptr, bench);
+    auto* script = wxDynamicCast(bench->FindWindow(20016), wxTextCtrl);
+    ASSERT_NE(nullptr, script);
+    script->SetValue("(print \"started\")\n(loop)\n");
+
+    // The user asks to quit while the script loops.
+    bool quitAsked = false;
+    bool benchAliveAfterQuit = false;
+    wxTimer user;
+    user.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
+        if (!quitAsked && project->GetRunningEffects() > 0) {
+            quitAsked = true;
+            project->Close(false);
+            benchAliveAfterQuit = !bench->IsBeingDeleted();
+        }
+    });
+    user.Start(20);
+    wxCommandEvent go(wxEVT_MENU, 20014);
+    bench->ProcessWindowEvent(go);  // returns when the run has ended
+    user.Stop();
+    ASSERT_TRUE(quitAsked);
+    EXPECT_TRUE(benchAliveAfterQuit) << "code 3 was sent during the run";
+    EXPECT_EQ(0, project->GetRunningEffects());
+    // With the run over, the quit goes on: the unsaved script is asked about, then it is
+    // through.
+    bool gone = false;
+    wxTEST_DIALOG(gone = WaitFor(NoWindowsLeft, 5000),
+                  ExpectMessage("Code has been modified.  Are you sure?", "Warning", wxID_YES));
+    EXPECT_TRUE(gone);
+    session.Finish();
 }
 
 TEST(ModuleFile, ExportsExactlyTheTwoEntryPoints) {
