@@ -182,4 +182,26 @@ TEST_F(CommandTest, AcceleratorF8ReachesTheEditorFromTheKeyboard) {
         << script->GetInsertionPoint();
 }
 
+TEST_F(CommandTest, CtrlFOpensAndClosesTheFindDialogOnTheFocusedPane) {
+    ASSERT_TRUE(Focus(p->OutputView()));
+    wxUIActionSimulator sim;
+    sim.Char('f', wxMOD_CONTROL);
+    ASSERT_TRUE(WaitFor([&] { return p->FindDialog() != nullptr; }));
+    EXPECT_EQ(p->OutputView(), p->FindTarget());
+    // The dialog took the focus; the second Ctrl+F comes from the workbench again.
+    ASSERT_TRUE(Focus(p->ScriptEditor()));
+    sim.Char('f', wxMOD_CONTROL);
+    EXPECT_TRUE(WaitFor([&] { return p->FindDialog() == nullptr; }));
+}
+
+TEST_F(CommandTest, CtrlWHidesTheWindow) {
+    p->ScriptEditor()->DiscardEdits();
+    ASSERT_TRUE(Focus(p->ScriptEditor()));
+    wxUIActionSimulator sim;
+    sim.Char('w', wxMOD_CONTROL);
+    EXPECT_TRUE(WaitFor([&] { return !w->IsShown(); }));
+    EXPECT_FALSE(w->IsBeingDeleted());
+    EXPECT_EQ("script text", p->ScriptEditor()->GetValue());
+}
+
 }  // namespace
