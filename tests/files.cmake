@@ -12,3 +12,9 @@ kettova_test(find_tests SOURCES ${CMAKE_CURRENT_LIST_DIR}/files/FindTests.cpp
              LIBS kettova-benchsupport kettova-nativedialogs)
 kettova_test(font_about_tests SOURCES ${CMAKE_CURRENT_LIST_DIR}/files/FontAndAboutTests.cpp
              LIBS kettova-benchsupport kettova-nativedialogs)
+
+kettova_test(quit_tests SOURCES ${CMAKE_CURRENT_LIST_DIR}/files/QuitTests.cpp
+             LIBS sonavel-app kettova-nativedialogs)
+add_dependencies(quit_tests mod-kettova)
+target_include_directories(quit_tests PRIVATE ${CMAKE_SOURCE_DIR}/bench)
+target_compile_definitions(quit_tests PRIVATE KETTOVA_MODULE="$<TARGET_FILE:mod-kettova>")

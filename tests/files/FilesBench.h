@@ -1,28 +1,12 @@
 // The workbench fixture for the file, find and font tests: a shown window, a folder for
-// scripts, and a guard that fails the test (instead of hanging it) when a modal dialog shows
-// that no wxTEST_DIALOG expected.
+// scripts, and a guard against dialogs nobody expected.
 #pragma once
 
 #include <memory>
 
-#include <wx/modalhook.h>
-#include <wx/msgdlg.h>
-
 #include "BenchTest.h"
 #include "FilesFixture.h"
-
-class NoStrayDialogs : public wxModalDialogHook {
-protected:
-    int Enter(wxDialog* dialog) override {
-        wxString what = dialog->GetTitle();
-        if (auto* box = dynamic_cast<wxMessageDialog*>(dialog)) {
-            what = box->GetMessage();
-        }
-        ADD_FAILURE() << "a dialog showed that no test expected: " << what;
-        return wxID_CANCEL;
-    }
-    void Exit(wxDialog*) override {}
-};
+#include "NoStrayDialogs.h"
 
 class FilesBench : public BenchTest {
 protected:

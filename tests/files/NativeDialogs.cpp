@@ -28,7 +28,7 @@ std::vector<wxString> Strings(const gchar* const* list) {
 
 }  // namespace
 
-NativeMessageBoxAnswerer::NativeMessageBoxAnswerer() {
+NativeMessageBoxAnswerer::NativeMessageBoxAnswerer(Reply reply) : mReply(reply) {
     mSource = g_timeout_add(20, reinterpret_cast<GSourceFunc>(&NativeMessageBoxAnswerer::Poll), this);
 }
 
@@ -48,7 +48,9 @@ int NativeMessageBoxAnswerer::Poll(void* self) {
     g_object_get(box, "text", &text, nullptr);
     answerer->mMessages.push_back(wxString::FromUTF8(text ? text : ""));
     g_free(text);
-    gtk_dialog_response(GTK_DIALOG(box), GTK_RESPONSE_OK);
+    gtk_dialog_response(GTK_DIALOG(box), answerer->mReply == Reply::Yes  ? GTK_RESPONSE_YES
+                                         : answerer->mReply == Reply::No ? GTK_RESPONSE_NO
+                                                                         : GTK_RESPONSE_OK);
     return G_SOURCE_CONTINUE;
 }
 

@@ -6,16 +6,18 @@
 
 #include <wx/string.h>
 
-// Answers the next native message box with OK as soon as it is shown, from inside its own
-// modal loop. Messages() lists what the answered boxes said.
+// Answers every native message box as soon as it is on the screen, from inside its own modal
+// loop. Messages() lists what the answered boxes said.
 class NativeMessageBoxAnswerer {
 public:
-    NativeMessageBoxAnswerer();
+    enum class Reply { Ok, Yes, No };
+    explicit NativeMessageBoxAnswerer(Reply reply = Reply::Ok);
     ~NativeMessageBoxAnswerer();
     const std::vector<wxString>& Messages() const { return mMessages; }
 
 private:
     static int Poll(void* self);
+    Reply mReply;
     unsigned mSource = 0;
     std::vector<wxString> mMessages;
 };

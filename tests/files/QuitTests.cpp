@@ -1,0 +1,117 @@
+// Quitting the stand-in host with the built module loaded: an unsaved script is asked about
+// before the module hears of the shutdown, and a No keeps everything.
+#include <wx/textctrl.h>
+#include <wx/toplevel.h>
+
+#include "CommandIds.h"
+#include "Demo.h"
+#include "Dialogs.h"
+#include "HostSession.h"
+#include "NativeDialogs.h"
+#include "NoStrayDialogs.h"
+#include "Project.h"
+#include "WxTest.h"
+
+namespace {
+
+const char kQuestion[] = "Code has been modified.  Are you sure?";
+
+class QuitTest : public WxTest {
+protected:
+    void SetUp() override {
+        WxTest::SetUp();
+        mGuard.Register();
+        HostSession::Options options;
+        options.modulePath = KETTOVA_MODULE;
+        options.configPath = PrefsPath();
+        options.showErrors = false;
+        mProject = mSession.Start(options);
+        ASSERT_TRUE(mSession.Module().IsLoaded()) << mSession.LoadError();
+        ASSERT_TRUE(ChooseModuleMenuItem(mSession));
+        for (wxWindow* win : wxTopLevelWindows) {
+            if (win != mProject && win->IsShown()) {
+                mBench = win;
+            }
+        }
+        ASSERT_NE(nullptr, mBench);
+        mScript = dynamic_cast<wxTextCtrl*>(mBench->FindWindow(IDC_SCRIPT_TEXT));
+        ASSERT_NE(nullptr, mScript);
+    }
+    void TearDown() override {
+        if (mProject && Alive(mProject)) {
+            mProject->Close(true);
+        }
+        WaitFor([] { return wxTopLevelWindows.empty(); });
+        mSession.Finish();
+        mGuard.Unregister();
+        WxTest::TearDown();
+    }
+    static bool Alive(wxWindow* window) {
+        for (wxWindow* win : wxTopLevelWindows) {
+            if (win == window && !win->IsBeingDeleted()) {
+                return true;
+            }
+        }
+        return false;
+    }
+    // Asks the host to quit as its Exit command and its close box do.
+    void Quit() { mProject->Close(false); }
+    bool QuitDone() {
+        return WaitFor([] { return wxTopLevelWindows.empty(); });
+    }
+
+    NoStrayDialogs mGuard;
+    HostSession mSession;
+    SonavelProject* mProject = nullptr;
+    wxWindow* mBench = nullptr;
+    wxTextCtrl* mScript = nullptr;
+};
+
+TEST_F(QuitTest, AnUnsavedScriptIsAskedAboutAndNoCancelsTheQuit) {
+    mScript->SetValue("(unsaved work)");
+    ASSERT_TRUE(mScript->IsModified());
+
+    wxTEST_DIALOG(Quit(), ExpectMessage(kQuestion, "Warning", wxID_NO, wxYES_NO | wxICON_QUESTION));
+    Settle();
+    EXPECT_TRUE(Alive(mProject));
+    EXPECT_TRUE(Alive(mBench)) << "the module was told to shut down after a No";
+    EXPECT_TRUE(mBench->IsShown());
+    EXPECT_EQ("(unsaved work)", mScript->GetValue());
+
+    wxTEST_DIALOG(Quit(), ExpectMessage(kQuestion, "Warning", wxID_YES));
+    EXPECT_TRUE(QuitDone());
+}
+
+TEST_F(QuitTest, AHiddenWorkbenchStillAsksAndTheUserSeesTheQuestion) {
+    mScript->SetValue("(unsaved work)");
+    // As after answering Yes to closing the workbench: hidden, its text kept.
+    mBench->Hide();
+    mGuard.Unregister();
+    {
+        NativeMessageBoxAnswerer user(NativeMessageBoxAnswerer::Reply::No);
+        Quit();
+        EXPECT_EQ(std::vector<wxString>{kQuestion}, user.Messages());
+    }
+    mGuard.Register();
+    Settle();
+    EXPECT_TRUE(Alive(mBench));
+    EXPECT_TRUE(Alive(mProject));
+
+    wxTEST_DIALOG(Quit(), ExpectMessage(kQuestion, "Warning", wxID_YES));
+    EXPECT_TRUE(QuitDone());
+}
+
+TEST_F(QuitTest, NothingToLoseQuitsWithoutAQuestion) {
+    mScript->SetValue("(saved)");
+    mScript->DiscardEdits();
+    // A modeless find dialog open over the script closes with the rest.
+    mScript->SetFocus();
+    WaitFor([this] { return wxWindow::FindFocus() == mScript; });
+    wxCommandEvent find(wxEVT_MENU, wxID_FIND);
+    mBench->ProcessWindowEvent(find);
+    // The fixture's guard fails the test if any box shows.
+    Quit();
+    EXPECT_TRUE(QuitDone());
+}
+
+}  // namespace
