@@ -5,8 +5,8 @@
 
 struct FindRequest {
     wxString what;
-    long start = 0;         // the caret: where the search begins
-    bool down = false;      // forwards from the caret, else backwards
+    long start = 0;     // the caret: where the search begins
+    bool down = false;  // forwards from the caret, else backwards
     bool matchCase = false;
     bool findNext = false;  // the same string again: step over the match at the caret
 };

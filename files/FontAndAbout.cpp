@@ -67,4 +67,6 @@ wxAboutDialogInfo KettovaAboutInfo() {
     return info;
 }
 
-void Kettova::OnShowAbout(wxCommandEvent&) { wxAboutBox(KettovaAboutInfo()); }
+void Kettova::OnShowAbout(wxCommandEvent&) {
+    wxAboutBox(KettovaAboutInfo());
+}

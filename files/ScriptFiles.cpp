@@ -14,6 +14,37 @@ wxString ScriptWildcard() {
     return _("Nyquist scripts (*.ny)|*.ny|Lisp scripts (*.lsp)|*.lsp|All files|*");
 }
 
+// SetValue raises the text event that marks the editor modified and rebuilds its paren index;
+// a freshly loaded script then counts as unmodified.
+void ShowLoaded(NyqTextCtrl* editor, const wxString& text) {
+    editor->SetValue(text);
+    editor->DiscardEdits();
+}
+
+// Open and Revert read the file before anything else changes, so that a file that cannot be
+// read is never half-opened: the title, the settings and the editor stay as they were, and the
+// next Save cannot write the editor's text over a file the user never saw.
+bool ReadOrWarn(const wxString& path, wxString* text, wxWindow* parent) {
+    wxString reason;
+    if (ReadScriptFile(path, text, &reason)) {
+        return true;
+    }
+    wxMessageBox(wxString::Format(_("The script \"%s\" was not opened: %s."), path, reason),
+                 _("Warning"), wxOK | wxICON_EXCLAMATION, parent);
+    return false;
+}
+
+// The old file stays whole until the new text is safely on the disk; on failure the user is
+// told and the editor stays modified.
+bool SaveOrWarn(NyqTextCtrl* editor, const wxString& path, wxWindow* parent) {
+    if (WriteScriptFile(path, editor->GetValue())) {
+        editor->DiscardEdits();
+        return true;
+    }
+    wxMessageBox(_("Script was not saved."), _("Warning"), wxICON_EXCLAMATION, parent);
+    return false;
+}
+
 }  // namespace
 
 bool Kettova::Validate() {
@@ -41,30 +72,10 @@ void Kettova::LoadScriptFile() {
         return;
     }
     wxString text;
-    if (!ReadScriptFile(mScriptFile.GetFullPath(), &text)) {
-        return;
+    if (ReadScriptFile(mScriptFile.GetFullPath(), &text)) {
+        ShowLoaded(mScriptEditor, text);
     }
-    // SetValue raises the text event that marks the editor modified and rebuilds its paren
-    // index; a freshly loaded script then counts as unmodified.
-    mScriptEditor->SetValue(text);
-    mScriptEditor->DiscardEdits();
 }
-
-namespace {
-
-// Open and Revert read the file before anything else changes, so that a file that cannot be
-// read is never half-opened: the title, the settings and the editor stay as they were.
-bool ReadOrWarn(const wxString& path, wxString* text, wxWindow* parent) {
-    wxString reason;
-    if (ReadScriptFile(path, text, &reason)) {
-        return true;
-    }
-    wxMessageBox(wxString::Format(_("The script \"%s\" was not opened: %s."), path, reason),
-                 _("Warning"), wxOK | wxICON_EXCLAMATION, parent);
-    return false;
-}
-
-}  // namespace
 
 void Kettova::OnFileNew(wxCommandEvent&) {
     if (!Validate()) {
@@ -96,25 +107,9 @@ void Kettova::OnFileOpen(wxCommandEvent&) {
     }
     mScriptFile = wxFileName(path);
     WriteText(settings::Path, mScriptFile.GetFullPath());
-    mScriptEditor->SetValue(text);
-    mScriptEditor->DiscardEdits();
+    ShowLoaded(mScriptEditor, text);
     UpdateTitle();
 }
-
-namespace {
-
-// Saves the editor's text to `path`; on failure the user is told and the editor stays
-// modified.
-bool SaveOrWarn(NyqTextCtrl* editor, const wxString& path, wxWindow* parent) {
-    if (WriteScriptFile(path, editor->GetValue())) {
-        editor->DiscardEdits();
-        return true;
-    }
-    wxMessageBox(_("Script was not saved."), _("Warning"), wxICON_EXCLAMATION, parent);
-    return false;
-}
-
-}  // namespace
 
 void Kettova::OnFileSave(wxCommandEvent& event) {
     if (mScriptEditor->GetLastPosition() == 0) {
@@ -139,6 +134,8 @@ void Kettova::OnFileSaveAs(wxCommandEvent&) {
     if (dialog.ShowModal() != wxID_OK) {
         return;
     }
+    // The chosen file is taken before the save is tried: after a failure the next Save tries
+    // it again.
     mScriptFile = wxFileName(dialog.GetPath());
     WriteText(settings::Path, mScriptFile.GetFullPath());
     if (SaveOrWarn(mScriptEditor, mScriptFile.GetFullPath(), this)) {
@@ -154,13 +151,15 @@ void Kettova::OnFileRevert(wxCommandEvent&) {
         return;
     }
     wxString text;
-    if (!ReadOrWarn(mScriptFile.GetFullPath(), &text, this)) {
-        return;
+    if (ReadOrWarn(mScriptFile.GetFullPath(), &text, this)) {
+        ShowLoaded(mScriptEditor, text);
     }
-    mScriptEditor->SetValue(text);
-    mScriptEditor->DiscardEdits();
 }
 
-void Kettova::OnToggleAutoLoad(wxCommandEvent& event) { mAutoLoadLast = event.IsChecked(); }
+void Kettova::OnToggleAutoLoad(wxCommandEvent& event) {
+    mAutoLoadLast = event.IsChecked();
+}
 
-void Kettova::OnCloseCommand(wxCommandEvent&) { Close(false); }
+void Kettova::OnCloseCommand(wxCommandEvent&) {
+    Close(false);
+}

@@ -69,7 +69,8 @@ bool ResolveLinks(std::string* path, wxString* reason) {
         std::string target(static_cast<size_t>(link.st_size > 0 ? link.st_size : 4096) + 1, '\0');
         const ssize_t length = readlink(path->c_str(), &target[0], target.size());
         if (length < 0 || static_cast<size_t>(length) >= target.size()) {
-            return FailWithError(reason, _("the link cannot be followed"), length < 0 ? errno : ENAMETOOLONG);
+            return FailWithError(reason, _("the link cannot be followed"),
+                                 length < 0 ? errno : ENAMETOOLONG);
         }
         target.resize(static_cast<size_t>(length));
         *path = target[0] == '/' ? target : FolderOf(*path) + "/" + target;

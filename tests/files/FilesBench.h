@@ -9,7 +9,7 @@
 #include "NoStrayDialogs.h"
 
 class FilesBench : public BenchTest {
-protected:
+  protected:
     void SetUp() override {
         BenchTest::SetUp();
         mGuard.Register();
@@ -21,7 +21,7 @@ protected:
         BenchTest::TearDown();
     }
 
-public:
+  public:
     // (Public, so that tables of cases can drive the fixture from lambdas.)
     // A new shown window, which the probe `p` then looks into.
     void Start(bool show = true) {

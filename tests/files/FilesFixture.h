@@ -27,7 +27,9 @@ inline wxString WriteBytes(const wxString& path, const std::string& bytes) {
 }
 
 // Removes a file or an empty folder, if there is one.
-inline void RemoveIfThere(const wxString& path) { std::remove(path.fn_str()); }
+inline void RemoveIfThere(const wxString& path) {
+    std::remove(path.fn_str());
+}
 
 inline std::string ReadBytes(const wxString& path) {
     std::string bytes;
@@ -66,7 +68,7 @@ inline std::vector<wxString> FilesIn(const wxString& folder) {
 // permissions count (root may write anything). Files the code must reach have to be open to
 // others then.
 class Unprivileged {
-public:
+  public:
     Unprivileged() {
         if (geteuid() == 0) {
             mWasRoot = setegid(65534) == 0 && seteuid(65534) == 0;
@@ -82,14 +84,14 @@ public:
     Unprivileged(const Unprivileged&) = delete;
     Unprivileged& operator=(const Unprivileged&) = delete;
 
-private:
+  private:
     bool mWasRoot = false;
 };
 
 // A disk that fills up after `bytes` bytes of any one file: writes beyond fail part way, as on
 // a full disk or an exhausted quota.
 class FileSizeLimit {
-public:
+  public:
     explicit FileSizeLimit(rlim_t bytes) {
         getrlimit(RLIMIT_FSIZE, &mOld);
         mOldHandler = signal(SIGXFSZ, SIG_IGN);
@@ -104,7 +106,7 @@ public:
     FileSizeLimit(const FileSizeLimit&) = delete;
     FileSizeLimit& operator=(const FileSizeLimit&) = delete;
 
-private:
+  private:
     rlimit mOld{};
     void (*mOldHandler)(int) = nullptr;
 };

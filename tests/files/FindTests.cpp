@@ -30,7 +30,7 @@ Selection SelectionOf(wxTextCtrl* ctrl) {
 
 // Works the toolkit's find dialog through its own controls, as a user does.
 class FindDialogDriver {
-public:
+  public:
     explicit FindDialogDriver(wxFindReplaceDialog* dialog) : mDialog(dialog) {
         for (wxWindow* child : dialog->GetChildren()) {
             if (auto* text = dynamic_cast<wxTextCtrl*>(child)) {
@@ -59,7 +59,7 @@ public:
     // The dialog's own close button.
     void ClickClose() { Click(wxID_CANCEL); }
 
-private:
+  private:
     void Click(int id) {
         wxCommandEvent click(wxEVT_BUTTON, id);
         click.SetEventObject(mDialog->FindWindow(id));
@@ -72,7 +72,7 @@ private:
 };
 
 class FindTest : public FilesBench {
-protected:
+  protected:
     void SetUp() override {
         FilesBench::SetUp();
         Start();

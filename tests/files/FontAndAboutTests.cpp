@@ -15,10 +15,12 @@ wxTextAttr StyleAt(wxTextCtrl* ctrl, long pos) {
     return attr;
 }
 
-int PointSizeAt(wxTextCtrl* ctrl, long pos) { return StyleAt(ctrl, pos).GetFont().GetPointSize(); }
+int PointSizeAt(wxTextCtrl* ctrl, long pos) {
+    return StyleAt(ctrl, pos).GetFont().GetPointSize();
+}
 
 class FontTest : public FilesBench {
-protected:
+  protected:
     void SetUp() override {
         FilesBench::SetUp();
         Start();

@@ -29,7 +29,8 @@ std::vector<wxString> Strings(const gchar* const* list) {
 }  // namespace
 
 NativeMessageBoxAnswerer::NativeMessageBoxAnswerer(Reply reply) : mReply(reply) {
-    mSource = g_timeout_add(20, reinterpret_cast<GSourceFunc>(&NativeMessageBoxAnswerer::Poll), this);
+    mSource =
+        g_timeout_add(20, reinterpret_cast<GSourceFunc>(&NativeMessageBoxAnswerer::Poll), this);
 }
 
 NativeMessageBoxAnswerer::~NativeMessageBoxAnswerer() {

@@ -9,13 +9,13 @@
 // Answers every native message box as soon as it is on the screen, from inside its own modal
 // loop. Messages() lists what the answered boxes said.
 class NativeMessageBoxAnswerer {
-public:
+  public:
     enum class Reply { Ok, Yes, No };
     explicit NativeMessageBoxAnswerer(Reply reply = Reply::Ok);
     ~NativeMessageBoxAnswerer();
     const std::vector<wxString>& Messages() const { return mMessages; }
 
-private:
+  private:
     static int Poll(void* self);
     Reply mReply;
     unsigned mSource = 0;

@@ -8,7 +8,7 @@
 #include <wx/msgdlg.h>
 
 class NoStrayDialogs : public wxModalDialogHook {
-protected:
+  protected:
     int Enter(wxDialog* dialog) override {
         wxString what = dialog->GetTitle();
         if (auto* box = dynamic_cast<wxMessageDialog*>(dialog)) {

@@ -17,7 +17,7 @@ namespace {
 const char kQuestion[] = "Code has been modified.  Are you sure?";
 
 class QuitTest : public WxTest {
-protected:
+  protected:
     void SetUp() override {
         WxTest::SetUp();
         mGuard.Register();

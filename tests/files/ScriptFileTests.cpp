@@ -15,17 +15,19 @@ const char kQuestion[] = "Code has been modified.  Are you sure?";
 const char kWildcard[] = "Nyquist scripts (*.ny)|*.ny|Lisp scripts (*.lsp)|*.lsp|All files|*";
 const long kQuestionStyle = wxYES_NO | wxICON_QUESTION;
 
-ExpectMessage Question(int answer) { return ExpectMessage(kQuestion, "Warning", answer, kQuestionStyle); }
+ExpectMessage Question(int answer) {
+    return ExpectMessage(kQuestion, "Warning", answer, kQuestionStyle);
+}
 ExpectMessage NotSaved() {
     return ExpectMessage("Script was not saved.", "Warning", wxID_OK, wxICON_EXCLAMATION);
 }
 
 // The warning of a file that was not opened: it names the file and says why.
 class ExpectNotOpened : public wxExpectModalBase<wxMessageDialog, ExpectNotOpened> {
-public:
+  public:
     ExpectNotOpened(const wxString& path, const wxString& reason) : mPath(path), mReason(reason) {}
 
-protected:
+  protected:
     int OnInvoked(wxMessageDialog* dlg) const override {
         EXPECT_EQ("Warning", dlg->GetCaption());
         EXPECT_TRUE(dlg->GetMessageDialogStyle() & wxICON_EXCLAMATION);
@@ -35,13 +37,13 @@ protected:
     }
     wxString GetDefaultDescription() const override { return "warning about " + mPath; }
 
-private:
+  private:
     wxString mPath;
     wxString mReason;
 };
 
 class FileCommandTest : public FilesBench {
-protected:
+  protected:
     // Opens `path` in a window whose script is not modified.
     void OpenFile(const wxString& path) {
         wxTEST_DIALOG(p->Command(wxID_OPEN), ExpectFileDialog(path));
@@ -81,7 +83,7 @@ TEST_F(FileCommandTest, StateTable) {
         bool named;         // a.ny ("(a)") is open at the start
         const char* typed;  // then appended by the user (nullptr: nothing)
         Act act;
-        const char* file;   // the script's file name afterwards ("" untitled)
+        const char* file;  // the script's file name afterwards ("" untitled)
         bool modified;
         const char* text;
         const char* stored;  // the file name in "Kettova/Path"
@@ -89,17 +91,15 @@ TEST_F(FileCommandTest, StateTable) {
     };
     const Row rows[] = {
         {"New, question answered Yes", true, " x",
-         [](auto& t) { wxTEST_DIALOG(t.p->Command(wxID_NEW), Question(wxID_YES)); }, "", false,
-         "", "a.ny", nullptr},
+         [](auto& t) { wxTEST_DIALOG(t.p->Command(wxID_NEW), Question(wxID_YES)); }, "", false, "",
+         "a.ny", nullptr},
         {"New, question answered No", true, " x",
          [](auto& t) { wxTEST_DIALOG(t.p->Command(wxID_NEW), Question(wxID_NO)); }, "a.ny", true,
          "(a) x", "a.ny", "(a)"},
-        {"New without changes asks nothing", true, nullptr,
-         [](auto& t) { t.p->Command(wxID_NEW); }, "", false, "", "a.ny", nullptr},
+        {"New without changes asks nothing", true, nullptr, [](auto& t) { t.p->Command(wxID_NEW); },
+         "", false, "", "a.ny", nullptr},
         {"Open on an unmodified script", true, nullptr,
-         [](auto& t) {
-             wxTEST_DIALOG(t.p->Command(wxID_OPEN), ExpectFileDialog(t.Path("b.ny")));
-         },
+         [](auto& t) { wxTEST_DIALOG(t.p->Command(wxID_OPEN), ExpectFileDialog(t.Path("b.ny"))); },
          "b.ny", false, "(b)", "b.ny", "(b)"},
         {"Open on a modified script, Yes", true, " x",
          [](auto& t) {
@@ -108,8 +108,8 @@ TEST_F(FileCommandTest, StateTable) {
          },
          "b.ny", false, "(b)", "b.ny", "(b)"},
         {"Open, question answered No", true, " x",
-         [](auto& t) { wxTEST_DIALOG(t.p->Command(wxID_OPEN), Question(wxID_NO)); }, "a.ny",
-         true, "(a) x", "a.ny", "(a)"},
+         [](auto& t) { wxTEST_DIALOG(t.p->Command(wxID_OPEN), Question(wxID_NO)); }, "a.ny", true,
+         "(a) x", "a.ny", "(a)"},
         {"Open cancelled after Yes", true, " x",
          [](auto& t) {
              wxTEST_DIALOG(t.p->Command(wxID_OPEN), Question(wxID_YES),
@@ -117,9 +117,7 @@ TEST_F(FileCommandTest, StateTable) {
          },
          "a.ny", true, "(a) x", "a.ny", "(a)"},
         {"Save of an untitled script is Save As", false, "(new)",
-         [](auto& t) {
-             wxTEST_DIALOG(t.p->Command(wxID_SAVE), ExpectFileDialog(t.Path("c.ny")));
-         },
+         [](auto& t) { wxTEST_DIALOG(t.p->Command(wxID_SAVE), ExpectFileDialog(t.Path("c.ny"))); },
          "c.ny", false, "(new)", "c.ny", "(new)"},
         {"Save of a named script", true, " x", [](auto& t) { t.p->Command(wxID_SAVE); }, "a.ny",
          false, "(a) x", "a.ny", "(a) x"},
@@ -203,8 +201,8 @@ TEST_F(FileCommandTest, TheDialogsStartWhereTheScriptIs) {
                       .StartsIn(mFolder, "a.ny"));
     // After New, the next Open starts in the folder of the file that was open before.
     wxTEST_DIALOG(p->Command(wxID_NEW), Question(wxID_YES));
-    wxTEST_DIALOG(p->Command(wxID_OPEN), ExpectFileDialog(Path("a.ny"), wxID_CANCEL)
-                                             .StartsIn(mFolder));
+    wxTEST_DIALOG(p->Command(wxID_OPEN),
+                  ExpectFileDialog(Path("a.ny"), wxID_CANCEL).StartsIn(mFolder));
     Script()->AppendText("(new)");
     wxTEST_DIALOG(p->Command(wxID_SAVE), ExpectFileDialog(Path("a.ny"), wxID_CANCEL)
                                              .Message("Save Nyquist script")
@@ -276,19 +274,19 @@ TEST_F(FileCommandTest, NewLeavesNothingToUndo) {
 // user wrote or saved is lost.
 TEST_F(FileCommandTest, BadInput) {
     enum Kind {
-        kOpen,             // Open chooses the file
-        kOpenUnreadable,   // ... which the user may not read
-        kOpenVanished,     // ... which is gone when it is read
-        kStartMissing,     // "Kettova/Path" names a missing file, Auto Load on
-        kSaveReadOnly,     // Save to a file the user may not write
-        kSaveAsNoFolder,   // Save As into a folder that is not there
+        kOpen,            // Open chooses the file
+        kOpenUnreadable,  // ... which the user may not read
+        kOpenVanished,    // ... which is gone when it is read
+        kStartMissing,    // "Kettova/Path" names a missing file, Auto Load on
+        kSaveReadOnly,    // Save to a file the user may not write
+        kSaveAsNoFolder,  // Save As into a folder that is not there
     };
     struct Case {
         const char* label;
         Kind kind;
-        std::string bytes;     // the file on disk
-        const char* loaded;    // the editor's text after a good load (UTF-8)
-        const char* reason;    // part of the warning when the file is refused
+        std::string bytes;   // the file on disk
+        const char* loaded;  // the editor's text after a good load (UTF-8)
+        const char* reason;  // part of the warning when the file is refused
     };
     std::string big;
     std::string bigCrLf;
@@ -310,18 +308,16 @@ TEST_F(FileCommandTest, BadInput) {
         {"UTF-16 BE with BOM", kOpen,
          std::string("\xFE\xFF\0(\0\xE4\0)\0\r\0\n\xD8\x3C\xDF\xB5", 16),
          "(\xC3\xA4)\n\xF0\x9F\x8E\xB5", nullptr},
-        {"invalid UTF-8 loads byte for byte", kOpen, "; caf\xE9 \xFF\n",
-         "; caf\xC3\xA9 \xC3\xBF\n", nullptr},
+        {"invalid UTF-8 loads byte for byte", kOpen, "; caf\xE9 \xFF\n", "; caf\xC3\xA9 \xC3\xBF\n",
+         nullptr},
         {"empty file", kOpen, "", "", nullptr},
         {"5 MB script", kOpen, bigCrLf, big.c_str(), nullptr},
         {"a NUL byte", kOpen, std::string("(a)\0(b)\n", 8), nullptr, "NUL"},
-        {"a UTF-16 BOM before a broken pair", kOpen, std::string("\xFF\xFE\x3C\xD8(\0", 6),
-         nullptr, "cannot be decoded"},
+        {"a UTF-16 BOM before a broken pair", kOpen, std::string("\xFF\xFE\x3C\xD8(\0", 6), nullptr,
+         "cannot be decoded"},
         {"a folder", kOpen, "<folder>", nullptr, "not a regular file"},
-        {"a file the user may not read", kOpenUnreadable, "(secret)", nullptr,
-         "Permission denied"},
-        {"a file gone by the time it is read", kOpenVanished, "(gone)", nullptr,
-         "No such file"},
+        {"a file the user may not read", kOpenUnreadable, "(secret)", nullptr, "Permission denied"},
+        {"a file gone by the time it is read", kOpenVanished, "(gone)", nullptr, "No such file"},
         {"a missing last file with Auto Load on", kStartMissing, "", "", nullptr},
         {"a read-only target for Save", kSaveReadOnly, "(kept)", "(kept)", nullptr},
         {"a folder that does not exist for Save As", kSaveAsNoFolder, "", "", nullptr},
@@ -383,8 +379,9 @@ TEST_F(FileCommandTest, BadInput) {
             const wxString gone = shared + "/gone";
             wxFileName::Mkdir(gone);
             wxTEST_DIALOG(p->Command(wxID_SAVEAS),
-                          ExpectFileDialog(gone + "/new.ny")
-                              .AfterChoosing([gone] { wxFileName::Rmdir(gone); }),
+                          ExpectFileDialog(gone + "/new.ny").AfterChoosing([gone] {
+                              wxFileName::Rmdir(gone);
+                          }),
                           NotSaved());
             EXPECT_FALSE(wxDirExists(gone));
             EXPECT_EQ("(mine)", ReadBytes(Path("mine.ny")));

@@ -82,12 +82,11 @@ TEST(BuildDate, TheCompilerDateReadsAsMonthDayYear) {
     EXPECT_EQ("Mar 19 2017", BuildDateText("Mar 19 2017"));
     EXPECT_EQ("Mar 9 2017", BuildDateText("Mar  9 2017"));
     const std::string built(BuildDateText(__DATE__).utf8_str());
-    EXPECT_TRUE(std::regex_match(built, std::regex("[A-Z][a-z]{2} [1-9][0-9]? [0-9]{4}")))
-        << built;
+    EXPECT_TRUE(std::regex_match(built, std::regex("[A-Z][a-z]{2} [1-9][0-9]? [0-9]{4}"))) << built;
 }
 
 class SaveTest : public WxTest {
-protected:
+  protected:
     void SetUp() override {
         WxTest::SetUp();
         mFolder = TempDir() + "/work";
@@ -106,6 +105,18 @@ TEST_F(SaveTest, WritesUtf8WithLineFeedsAndANewFileGetsTheUsualPermissions) {
     umask(mask);
     EXPECT_EQ(0666 & ~mask, ModeOf(Path("new.ny")));
     EXPECT_EQ(std::vector<wxString>{"new.ny"}, FilesIn(mFolder));
+}
+
+TEST_F(SaveTest, NamesOutsideAsciiWorkBothWays) {
+    const wxString name = wxString::FromUTF8("caf\xC3\xA9 \xD0\xB6.ny");
+    ASSERT_TRUE(WriteScriptFile(Path(name), "(ok)"));
+    // The name on disk is UTF-8, as the file dialogs and every other program see it.
+    const std::string raw = std::string(mFolder.utf8_str()) + "/caf\xC3\xA9 \xD0\xB6.ny";
+    struct stat info;
+    EXPECT_EQ(0, stat(raw.c_str(), &info));
+    wxString text;
+    ASSERT_TRUE(ReadScriptFile(Path(name), &text));
+    EXPECT_EQ("(ok)", text);
 }
 
 TEST_F(SaveTest, KeepsPermissionsAndSymbolicLinks) {
@@ -133,8 +144,7 @@ TEST_F(SaveTest, KeepsPermissionsAndSymbolicLinks) {
     ASSERT_EQ(0, lstat(Path("dangling.ny").fn_str(), &link));
     EXPECT_TRUE(S_ISLNK(link.st_mode));
     EXPECT_EQ("made", ReadBytes(Path("later.ny")));
-    EXPECT_EQ((std::vector<wxString>{"dangling.ny", "later.ny", "links", "real.ny",
-                                     "tool.ny"}),
+    EXPECT_EQ((std::vector<wxString>{"dangling.ny", "later.ny", "links", "real.ny", "tool.ny"}),
               FilesIn(mFolder));
 }
 

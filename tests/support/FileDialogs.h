@@ -16,7 +16,7 @@
 #include "WxTest.h"
 
 class ExpectFileDialog : public wxExpectModalBase<wxFileDialog, ExpectFileDialog> {
-public:
+  public:
     // `answer` wxID_OK chooses `path`; wxID_CANCEL cancels.
     explicit ExpectFileDialog(const wxString& path, int answer = wxID_OK)
         : mPath(path), mAnswer(answer) {}
@@ -50,7 +50,7 @@ public:
         return e;
     }
 
-protected:
+  protected:
     int OnInvoked(wxFileDialog* dlg) const override {
         if (mMessage) {
             EXPECT_EQ(*mMessage, dlg->GetMessage());
@@ -59,9 +59,9 @@ protected:
             EXPECT_EQ(*mWildcard, dlg->GetWildcard());
         }
         if (mStyle) {
-            EXPECT_EQ(*mStyle, dlg->GetWindowStyle() & (wxFD_OPEN | wxFD_SAVE |
-                                                        wxFD_OVERWRITE_PROMPT | wxRESIZE_BORDER |
-                                                        wxFD_MULTIPLE | wxFD_FILE_MUST_EXIST))
+            EXPECT_EQ(*mStyle, dlg->GetWindowStyle() &
+                                   (wxFD_OPEN | wxFD_SAVE | wxFD_OVERWRITE_PROMPT |
+                                    wxRESIZE_BORDER | wxFD_MULTIPLE | wxFD_FILE_MUST_EXIST))
                 << "style " << dlg->GetWindowStyle();
         }
         if (mFolder) {
@@ -80,7 +80,7 @@ protected:
     }
     wxString GetDefaultDescription() const override { return "file dialog for " + mPath; }
 
-private:
+  private:
     wxString mPath;
     int mAnswer;
     std::optional<wxString> mMessage;

@@ -9,7 +9,7 @@
 #include <wx/testing.h>
 
 class ExpectFontDialog : public wxExpectModalBase<wxFontDialog, ExpectFontDialog> {
-public:
+  public:
     // `answer` wxID_OK chooses `font`; wxID_CANCEL cancels.
     explicit ExpectFontDialog(const wxFont& font, int answer = wxID_OK)
         : mFont(font), mAnswer(answer) {}
@@ -20,7 +20,7 @@ public:
         return e;
     }
 
-protected:
+  protected:
     int OnInvoked(wxFontDialog* dlg) const override {
         if (mInitial) {
             const wxFont initial = dlg->GetFontData().GetInitialFont();
@@ -35,7 +35,7 @@ protected:
         return "font dialog choosing " + mFont.GetNativeFontInfoDesc();
     }
 
-private:
+  private:
     wxFont mFont;
     int mAnswer;
     std::optional<wxFont> mInitial;
