@@ -150,10 +150,8 @@ void Kettova::OnFileRevert(wxCommandEvent&) {
     if (!Validate()) {
         return;
     }
-    wxString text;
-    if (ReadOrWarn(mScriptFile.GetFullPath(), &text, this)) {
-        ShowLoaded(mScriptEditor, text);
-    }
+    // Like the start-up load: a file that cannot be read leaves the editor as it was.
+    LoadScriptFile();
 }
 
 void Kettova::OnToggleAutoLoad(wxCommandEvent& event) {

@@ -451,8 +451,8 @@ TEST_F(FileCommandTest, RevertOfAFileThatCannotBeReadKeepsTheScript) {
         } else {
             WriteBytes(Path("a.ny"), c.bytes);
         }
-        wxTEST_DIALOG(p->Command(wxID_REVERT_TO_SAVED), Question(wxID_YES),
-                      ExpectNotOpened(Path("a.ny"), c.reason));
+        // Quietly: only Open reports a file it cannot read.
+        wxTEST_DIALOG(p->Command(wxID_REVERT_TO_SAVED), Question(wxID_YES));
         EXPECT_EQ("(a) (edited)", Script()->GetValue());
         EXPECT_TRUE(Script()->IsModified());
         EXPECT_EQ("Kettova - a.ny", w->GetTitle());
