@@ -2,6 +2,7 @@
 // through the Nyquist interpreter.
 #include <iostream>
 
+#include <wx/ffile.h>
 #include <wx/menu.h>
 #include <wx/timer.h>
 #include <wx/toolbar.h>
@@ -198,6 +199,29 @@ TEST_F(RealRunTest, StopEndsAnEndlessLoopPromptly) {
     EXPECT_LT(returned - stoppedAt, std::chrono::seconds(1));
     EXPECT_TRUE(p->OutputView()->GetValue().StartsWith("\"going\"\n"));
     EXPECT_EQ(nullptr, p->RunEffect());
+}
+
+TEST_F(RealRunTest, TheExamplesDoWhatTheySay) {
+    struct Case {
+        const char* file;
+        const char* printed;  // a line the run must show
+    };
+    const Case cases[] = {
+        {"hello.ny", "1 + 2 = 3\n"},
+        {"counting.ny", "5...\n4...\n3...\n2...\n1...\nLift off!\n"},
+        {"peak.ny", "peak: 0.5\n"},
+        {"mistake.ny", "error: unbound function - TWICE"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        wxString script;
+        wxFFile file(wxString(KETTOVA_EXAMPLES) + "/" + c.file, "rb");
+        ASSERT_TRUE(file.ReadAll(&script, wxConvUTF8));
+        p->OutputView()->ChangeValue("");
+        p->ScriptEditor()->ChangeValue(script);
+        p->Command(IDM_RUN_GO);
+        EXPECT_TRUE(p->OutputView()->GetValue().Contains(c.printed)) << p->OutputView()->GetValue();
+    }
 }
 
 }  // namespace
