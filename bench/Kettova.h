@@ -45,6 +45,7 @@ private:
     void BuildPanes(ShuttleGui& S);
     long ScriptEditorStyle() const;
     void SplitPanes(int mode);
+    void ShowPane(wxWindow* pane, bool show);
     void OnAutoWrap(wxCommandEvent& event);
     void OnSplitVertically(wxCommandEvent& event);
     void OnSplitHorizontally(wxCommandEvent& event);

@@ -90,28 +90,26 @@ void Kettova::OnSplitHorizontally(wxCommandEvent&) {
     SplitPanes(wxSPLIT_HORIZONTAL);
 }
 
-void Kettova::OnShowScript(wxCommandEvent& event) {
-    if (event.IsChecked()) {
+// Shows or hides one pane. Hiding remembers the split mode, so that showing the pane again
+// splits the same way; the one visible pane is never hidden.
+void Kettova::ShowPane(wxWindow* pane, bool show) {
+    if (show) {
         if (!mPaneSplitter->IsSplit()) {
             SplitPanes(mSplitOrientation == wxSPLIT_VERTICAL ? wxSPLIT_VERTICAL
                                                              : wxSPLIT_HORIZONTAL);
         }
     } else if (mPaneSplitter->IsSplit()) {
         mSplitOrientation = mPaneSplitter->GetSplitMode();
-        mPaneSplitter->Unsplit(mScriptEditor->GetParent());
+        mPaneSplitter->Unsplit(pane);
     }
 }
 
+void Kettova::OnShowScript(wxCommandEvent& event) {
+    ShowPane(mScriptEditor->GetParent(), event.IsChecked());
+}
+
 void Kettova::OnShowOutput(wxCommandEvent& event) {
-    if (event.IsChecked()) {
-        if (!mPaneSplitter->IsSplit()) {
-            SplitPanes(mSplitOrientation == wxSPLIT_VERTICAL ? wxSPLIT_VERTICAL
-                                                             : wxSPLIT_HORIZONTAL);
-        }
-    } else if (mPaneSplitter->IsSplit()) {
-        mSplitOrientation = mPaneSplitter->GetSplitMode();
-        mPaneSplitter->Unsplit(mOutputView->GetParent());
-    }
+    ShowPane(mOutputView->GetParent(), event.IsChecked());
 }
 
 void Kettova::OnAutoWrap(wxCommandEvent& event) {
