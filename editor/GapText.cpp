@@ -3,14 +3,16 @@
 #include <algorithm>
 #include <cstring>
 
+#include "ParenScan.h"
+
 namespace {
 // Room left after a regrow: enough for a long run of typing, small beside a big text.
 size_t SpareFor(size_t length) { return std::max<size_t>(4096, length / 8); }
 }  // namespace
 
 void GapText::Assign(std::wstring_view text) {
-    std::vector<wchar_t> fresh(text.size() + SpareFor(text.size()));
-    std::copy(text.begin(), text.end(), fresh.begin());
+    std::vector<char> fresh(text.size() + SpareFor(text.size()));
+    std::transform(text.begin(), text.end(), fresh.begin(), ScanByte);
     mBuf.swap(fresh);
     mGapStart = text.size();
     mGapEnd = mBuf.size();
@@ -19,33 +21,33 @@ void GapText::Assign(std::wstring_view text) {
 void GapText::MoveGap(size_t pos) {
     if (pos < mGapStart) {
         const size_t n = mGapStart - pos;
-        std::memmove(&mBuf[mGapEnd - n], &mBuf[pos], n * sizeof(wchar_t));
+        std::memmove(&mBuf[mGapEnd - n], &mBuf[pos], n);
         mGapStart -= n;
         mGapEnd -= n;
     } else if (pos > mGapStart) {
         const size_t n = pos - mGapStart;
-        std::memmove(&mBuf[mGapStart], &mBuf[mGapEnd], n * sizeof(wchar_t));
+        std::memmove(&mBuf[mGapStart], &mBuf[mGapEnd], n);
         mGapStart += n;
         mGapEnd += n;
     }
 }
 
-void GapText::CopyOut(size_t from, size_t to, wchar_t* out) const {
+void GapText::CopyOut(size_t from, size_t to, char* out) const {
     if (from < mGapStart) {
         const size_t stop = std::min(to, mGapStart);
-        std::memcpy(out, mBuf.data() + from, (stop - from) * sizeof(wchar_t));
+        std::memcpy(out, mBuf.data() + from, stop - from);
         out += stop - from;
         from = stop;
     }
     if (from < to) {
-        std::memcpy(out, mBuf.data() + from + GapSize(), (to - from) * sizeof(wchar_t));
+        std::memcpy(out, mBuf.data() + from + GapSize(), to - from);
     }
 }
 
 void GapText::Regrow(size_t pos, size_t need) {
     const size_t length = Length();
     const size_t gap = need + SpareFor(length + need);
-    std::vector<wchar_t> fresh(length + gap);
+    std::vector<char> fresh(length + gap);
     CopyOut(0, pos, fresh.data());
     CopyOut(pos, length, fresh.data() + pos + gap);
     mBuf.swap(fresh);
@@ -59,7 +61,7 @@ void GapText::Insert(size_t pos, std::wstring_view text) {
     } else {
         MoveGap(pos);
     }
-    std::copy(text.begin(), text.end(), mBuf.begin() + mGapStart);
+    std::transform(text.begin(), text.end(), mBuf.begin() + mGapStart, ScanByte);
     mGapStart += text.size();
 }
 
@@ -72,8 +74,8 @@ void GapText::Erase(size_t pos, size_t count) {
     }
 }
 
-std::wstring GapText::Substr(size_t pos, size_t count) const {
-    std::wstring out(count, L'\0');
+std::string GapText::Substr(size_t pos, size_t count) const {
+    std::string out(count, '\0');
     CopyOut(pos, pos + count, out.data());
     return out;
 }

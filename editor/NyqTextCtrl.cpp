@@ -3,6 +3,7 @@
 #include <gtk/gtk.h>
 
 #include <string>
+#include <string_view>
 
 #include <wx/event.h>
 #include <wx/gdicmn.h>
@@ -178,7 +179,9 @@ private:
         DecodeUtf8(text, len < 0 ? std::char_traits<char>::length(text) : size_t(len),
                    native->mScratch);
         const long pos = gtk_text_iter_get_offset(where);
-        owner.RecordEdit({pos, native->mScratch, true});
+        if (owner.RecordsEdits()) {
+            owner.RecordEdit({pos, native->mScratch, true});
+        }
         owner.mText.Insert(size_t(pos), native->mScratch);
         ++owner.mTextVersion;
     }
@@ -193,7 +196,15 @@ private:
             return;
         }
         const size_t lo = size_t(std::min(from, to)), hi = size_t(std::max(from, to));
-        owner.RecordEdit({long(lo), owner.mText.Substr(lo, hi - lo), false});
+        if (owner.RecordsEdits()) {
+            // The copy holds only what the scan reads: the history takes the characters
+            // themselves from the buffer, where they still are.
+            gchar* removed =
+                gtk_text_iter_get_slice(from < to ? start : end, from < to ? end : start);
+            DecodeUtf8(removed, std::char_traits<char>::length(removed), native->mScratch);
+            g_free(removed);
+            owner.RecordEdit({long(lo), native->mScratch, false});
+        }
         owner.mText.Erase(lo, hi - lo);
         ++owner.mTextVersion;
     }
@@ -266,7 +277,7 @@ void NyqTextCtrl::RebuildParenMaps() {
             return;
         }
         mScanner.Begin(mOpenToClose, mCloseToOpen);
-        const std::wstring_view front = mText.Front(), back = mText.Back();
+        const std::string_view front = mText.Front(), back = mText.Back();
         mScanner.Feed(front.data(), front.size());
         mScanner.Feed(back.data(), back.size());
         mScanner.End();
@@ -292,7 +303,9 @@ wxChar NyqTextCtrl::CharBefore(long pos) const {
         return 0;
     }
     if (TextIsKept()) {
-        return size_t(pos) <= mText.Length() ? mText.At(size_t(pos - 1)) : 0;
+        return size_t(pos) <= mText.Length()
+                   ? wxChar(static_cast<unsigned char>(mText.At(size_t(pos - 1))))
+                   : 0;
     }
     const wxString range = GetRange(pos - 1, pos);
     return range.empty() ? 0 : wxChar(range[0]);
@@ -394,8 +407,10 @@ void NyqTextCtrl::OnUpdateUI(wxUpdateUIEvent& event) {
 
 // ---- edit history ------------------------------------------------------------------------------
 
+bool NyqTextCtrl::RecordsEdits() const { return mQuiet == 0 && mNative->Editable(); }
+
 void NyqTextCtrl::RecordEdit(EditHistory::Edit edit) {
-    if (mQuiet > 0 || !mNative->Editable()) {
+    if (!RecordsEdits()) {
         return;
     }
     if (!mHistory.IsOpen()) {

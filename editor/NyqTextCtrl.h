@@ -54,7 +54,8 @@ private:
     void RebuildParenMaps();
     void RemoveHighlight();
     void MoveToPair(long open, long close);
-    // The character directly before position `pos`; 0 at position 0.
+    // The character directly before position `pos` (as the scan reads it: exact for ASCII, the
+    // only characters looked for); 0 at position 0.
     wxChar CharBefore(long pos) const;
     void FindPairAtCaret(long pos);
     long TextLength() const;
@@ -66,6 +67,8 @@ private:
     // ---- edit history ----
     // Called by the native buffer before each insertion and deletion.
     void RecordEdit(EditHistory::Edit edit);
+    // Whether edits are recorded now (not while replaying one, not when read-only).
+    bool RecordsEdits() const;
     // Ends the step being recorded, if any.
     void FinishStep();
     void FinishProgramStep();
@@ -85,7 +88,8 @@ private:
     wxTextAttr mNormalStyle;
 
     std::unique_ptr<Native> mNative;
-    // The control's text, kept current from the native buffer while mNative is attached.
+    // The control's text as the scan reads it, kept current from the native buffer while
+    // mNative is attached.
     GapText mText;
     // Counts the text's changes, so that a rebuild for text already scanned costs nothing.
     uint64_t mTextVersion = 0;

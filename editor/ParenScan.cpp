@@ -1,7 +1,6 @@
 #include "ParenScan.h"
 
 #include <algorithm>
-#include <cwchar>
 #include <limits>
 
 #if defined(__SSE2__)
@@ -10,25 +9,48 @@
 
 namespace {
 
-// Characters that mean something in code; everything else is skipped at one test per char.
-struct CodeTable {
-    bool special[128] = {};
-    constexpr CodeTable() {
-        special[int('"')] = special[int(';')] = special[int('#')] = true;
-        special[int('(')] = special[int(')')] = true;
-    }
-};
-constexpr CodeTable kCode;
-
 // Positions are stored in 32 bits, as the native buffer counts them.
 constexpr int64_t kMaxPos = std::numeric_limits<int32_t>::max();
+
+// The bits of a 64-byte block from `at` up (none for 64).
+inline uint64_t From(int at) { return at >= 64 ? 0 : ~uint64_t(0) << at; }
+
+// Bit i set where an odd number of the bits 0..i of x are set: for a block's quotes, which
+// bytes lie inside a string.
+inline uint64_t PrefixXor(uint64_t x) {
+    x ^= x << 1;
+    x ^= x << 2;
+    x ^= x << 4;
+    x ^= x << 8;
+    x ^= x << 16;
+    x ^= x << 32;
+    return x;
+}
+
+#if defined(__SSE2__)
+// Where the bytes that matter lie in the 64 bytes from p.
+inline ParenScanner::BlockMasks MasksOf(const char* p) {
+    const __m128i v0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    const __m128i v1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16));
+    const __m128i v2 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 32));
+    const __m128i v3 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 48));
+    auto mask = [&](char c) {
+        const __m128i k = _mm_set1_epi8(c);
+        return uint64_t(uint32_t(_mm_movemask_epi8(_mm_cmpeq_epi8(v0, k)))) |
+               uint64_t(uint32_t(_mm_movemask_epi8(_mm_cmpeq_epi8(v1, k)))) << 16 |
+               uint64_t(uint32_t(_mm_movemask_epi8(_mm_cmpeq_epi8(v2, k)))) << 32 |
+               uint64_t(uint32_t(_mm_movemask_epi8(_mm_cmpeq_epi8(v3, k)))) << 48;
+    };
+    return {mask('"'), mask(';'), mask('\n'), mask('('), mask(')'), mask('#'), mask('|')};
+}
+#endif
 
 }  // namespace
 
 bool ParenMap::Find(long key, long* value) const {
-    auto it = std::lower_bound(mEntries.begin(), mEntries.end(), key,
-                               [](const Entry& e, long k) { return e.key < k; });
-    if (it == mEntries.end() || it->key != key) {
+    const Entry* it =
+        std::lower_bound(begin(), end(), key, [](const Entry& e, long k) { return e.key < k; });
+    if (it == end() || it->key != key) {
         return false;
     }
     if (value) {
@@ -40,149 +62,253 @@ bool ParenMap::Find(long key, long* value) const {
 void ParenScanner::Begin(ParenMap& openToClose, ParenMap& closeToOpen) {
     mOpenToClose = &openToClose;
     mCloseToOpen = &closeToOpen;
-    mOpenToClose->mEntries.clear();
-    mCloseToOpen->mEntries.clear();
-    mStack.clear();
+    mOpenToClose->mSize = 0;
+    mCloseToOpen->mSize = 0;
+    mDepth = 0;
     mPos = 0;
     mState = State::Code;
-    mDepth = 0;
+    mCommentDepth = 0;
     mPrev = 0;
+    MakeRoom(0);
 }
 
-// Code is where nearly all the time goes: in blocks of eight characters the common case (no
-// paren, quote, ';' or '#') costs a few vector instructions, and each character that matters
-// is found from the block's bit mask without looking at the others.
-const wchar_t* ParenScanner::ScanCode(const wchar_t* text, const wchar_t* p,
-                                      const wchar_t* end, int64_t base) {
-    auto& opens = mOpenToClose->mEntries;
-    auto& closes = mCloseToOpen->mEntries;
-    // Returns false when c (not a paren) ends the code state.
-    auto handle = [&](const wchar_t* at) {
-        const wchar_t c = *at;
-        const auto pos = static_cast<int32_t>(base + (at - text));
-        if (c == '(') {
-            mStack.push_back(static_cast<int32_t>(opens.size()));
-            opens.push_back({pos, -1});
-        } else if (c == ')') {
-            if (!mStack.empty()) {
-                ParenMap::Entry& open = opens[mStack.back()];
-                mStack.pop_back();
-                open.value = pos;
-                closes.push_back({pos, open.key});
-            }
-        } else {
-            mState = c == '"' ? State::String : c == ';' ? State::LineComment : State::Hash;
-            return false;
+void ParenScanner::MakeRoom(size_t parens) {
+    // The scan writes into the vectors as plain arrays; growing them is the only time their
+    // elements are touched beyond what is used.
+    auto grow = [parens](auto& v, size_t used) {
+        if (used + parens > v.size()) {
+            v.resize(std::max(v.size() * 2, used + parens + 1024));
         }
-        return true;
     };
-#if defined(__SSE2__)
-    // '(' 0x28 and ')' 0x29 differ in the low bit only, as do '"' 0x22 and '#' 0x23.
-    const __m128i one = _mm_set1_epi32(1);
-    const __m128i parens = _mm_set1_epi32(0x29);
-    const __m128i quoteHash = _mm_set1_epi32(0x23);
-    const __m128i semicolon = _mm_set1_epi32(';');
-    auto specials = [&](const wchar_t* at) {
-        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
-        const __m128i v1 = _mm_or_si128(v, one);
-        const __m128i hit = _mm_or_si128(
-            _mm_or_si128(_mm_cmpeq_epi32(v1, parens), _mm_cmpeq_epi32(v1, quoteHash)),
-            _mm_cmpeq_epi32(v, semicolon));
-        return unsigned(_mm_movemask_ps(_mm_castsi128_ps(hit)));
-    };
-    static_assert(sizeof(wchar_t) == 4, "the vector scan reads 32-bit characters");
-    while (end - p >= 8) {
-        unsigned mask = specials(p) | specials(p + 4) << 4;
-        while (mask) {
-            const wchar_t* at = p + __builtin_ctz(mask);
-            if (!handle(at)) {
-                return at + 1;
-            }
-            mask &= mask - 1;
-        }
-        p += 8;
-    }
-#endif
-    for (; p < end; ++p) {
-        const wchar_t c = *p;
-        if (static_cast<uint32_t>(c) < 128 && kCode.special[c] && !handle(p)) {
-            return p + 1;
-        }
-    }
-    return p;
+    grow(mOpenToClose->mEntries, mOpenToClose->mSize);
+    grow(mCloseToOpen->mEntries, mCloseToOpen->mSize);
+    grow(mStack, mDepth);
 }
 
-void ParenScanner::Feed(const wchar_t* text, size_t length) {
+// One character at a time, for the ends of pieces.
+void ParenScanner::Step(char c, int32_t pos) {
+    for (;;) {
+        switch (mState) {
+            case State::Code:
+                if (c == '(' || c == ')') {
+                    MakeRoom(1);
+                    Paren(c == '(', pos);
+                } else if (c == '"') {
+                    mState = State::String;
+                } else if (c == ';') {
+                    mState = State::LineComment;
+                } else if (c == '#') {
+                    mState = State::Hash;
+                }
+                return;
+            case State::Hash:
+                if (c == '|') {
+                    mState = State::BlockComment;
+                    mCommentDepth = 1;
+                    // The opener's '|' is the comment's first character, so it may close it.
+                    mPrev = '|';
+                    return;
+                }
+                // A '#' not followed by '|' is an ordinary character: this one is code.
+                mState = State::Code;
+                continue;
+            case State::String:
+                if (c == '"') {
+                    mState = State::Code;
+                }
+                return;
+            case State::LineComment:
+                if (c == '\n') {
+                    mState = State::Code;
+                }
+                return;
+            case State::BlockComment:
+                if (mPrev == '|' && c == '#') {
+                    mPrev = 0;
+                    if (--mCommentDepth == 0) {
+                        mState = State::Code;
+                    }
+                } else if (mPrev == '#' && c == '|') {
+                    ++mCommentDepth;
+                    mPrev = 0;
+                } else {
+                    mPrev = c;
+                }
+                return;
+        }
+    }
+}
+
+void ParenScanner::Paren(bool open, int32_t pos) {
+    ParenMap::Entry* const opens = mOpenToClose->mEntries.data();
+    if (open) {
+        mStack[mDepth++] = {static_cast<int32_t>(mOpenToClose->mSize), pos};
+        opens[mOpenToClose->mSize++] = {pos, -1};
+    } else if (mDepth > 0) {
+        const ParenMap::Entry top = mStack[--mDepth];
+        opens[top.key].value = pos;
+        mCloseToOpen->mEntries[mCloseToOpen->mSize++] = {pos, top.value};
+    }
+}
+
+void ParenScanner::Feed(const char* text, size_t length) {
     if (mPos >= kMaxPos) {
         return;
     }
     length = size_t(std::min<int64_t>(int64_t(length), kMaxPos - mPos));
-    const wchar_t* p = text;
-    const wchar_t* const end = text + length;
-    const int64_t base = mPos;
-
-    while (p < end) {
-        switch (mState) {
-            case State::Code:
-                p = ScanCode(text, p, end, base);
-                break;
-
-            case State::Hash:
-                // A '#' not followed by '|' is an ordinary character: look at this one again
-                // as code.
-                if (*p == '|') {
-                    mState = State::BlockComment;
-                    mDepth = 1;
-                    // The opener's '|' is the comment's first character, so it may close it.
-                    mPrev = '|';
-                    ++p;
+    const char* p = text;
+    const char* const end = text + length;
+#if defined(__SSE2__)
+    // Blocks of 64 bytes, from bit masks of the bytes that matter: strings are found all at
+    // once from the quotes (there is no escape), comments one by one (a line comment to its
+    // newline, a block comment by its '#' and '|' bytes, the only ones its rules look at), and
+    // the parens in code go through the stack. The block's state lives in local variables.
+    while (end - p >= 64) {
+        const size_t blocks = std::min(size_t(end - p) / 64, kChunkBlocks);
+        MakeRoom(blocks * 64);
+        ParenMap::Entry* const opens = mOpenToClose->mEntries.data();
+        ParenMap::Entry* const closes = mCloseToOpen->mEntries.data();
+        ParenMap::Entry* const stack = mStack.data();
+        size_t nOpens = mOpenToClose->mSize;
+        size_t nCloses = mCloseToOpen->mSize;
+        size_t depth = mDepth;
+        State state = mState;
+        int64_t commentDepth = mCommentDepth;
+        char prev = mPrev;
+        for (const char* const stop = p + blocks * 64; p < stop; p += 64) {
+            const BlockMasks m = MasksOf(p);
+            int at = 0;
+            if (state == State::Hash) {
+                if (p[0] == '|') {
+                    state = State::BlockComment;
+                    commentDepth = 1;
+                    prev = '|';
+                    at = 1;
                 } else {
-                    mState = State::Code;
+                    state = State::Code;
                 }
-                break;
-
-            case State::String:
-            case State::LineComment: {
-                const wchar_t stop = mState == State::String ? L'"' : L'\n';
-                const wchar_t* q = std::wmemchr(p, stop, size_t(end - p));
-                if (q) {
-                    mState = State::Code;
-                    p = q + 1;
-                } else {
-                    p = end;
-                }
-                break;
             }
-
-            case State::BlockComment:
-                while (p < end) {
-                    const wchar_t c = *p++;
-                    if (mPrev == '|' && c == '#') {
-                        mPrev = 0;
-                        if (--mDepth == 0) {
-                            mState = State::Code;
-                            break;
+            // Openers '#|' (the '|' of one at the block's end is the next block's business).
+            const uint64_t openers = m.hash & (m.pipe >> 1);
+            // The bytes of the block that are code.
+            uint64_t code = 0;
+            while (at < 64) {
+                if (state == State::LineComment) {
+                    const uint64_t newline = m.newline & From(at);
+                    if (!newline) {
+                        break;
+                    }
+                    at = __builtin_ctzll(newline) + 1;
+                    state = State::Code;
+                } else if (state == State::BlockComment) {
+                    // prev is the byte before `at` (0 right after an opener or closer); a '#'
+                    // or '|' after an ordinary byte has no '#' or '|' before it.
+                    int last = at - 1;
+                    bool closed = false;
+                    for (uint64_t bytes = (m.hash | m.pipe) & From(at); bytes; bytes &= bytes - 1) {
+                        const int i = __builtin_ctzll(bytes);
+                        const char before = i == last + 1 ? prev : 0;
+                        const char c = p[i];
+                        last = i;
+                        if (before == '|' && c == '#') {
+                            prev = 0;
+                            if (--commentDepth == 0) {
+                                closed = true;
+                                break;
+                            }
+                        } else if (before == '#' && c == '|') {
+                            ++commentDepth;
+                            prev = 0;
+                        } else {
+                            prev = c;
                         }
-                    } else if (mPrev == '#' && c == '|') {
-                        ++mDepth;
-                        mPrev = 0;
+                    }
+                    if (!closed) {
+                        if (last != 63) {
+                            prev = p[63];
+                        }
+                        break;
+                    }
+                    at = last + 1;
+                    state = State::Code;
+                } else {
+                    // From `at` on, a byte other than a quote is in a string where the quotes
+                    // before it (and the state at `at`) say so.
+                    const uint64_t from = From(at);
+                    const uint64_t inString =
+                        PrefixXor(m.quote & from) ^ (state == State::String ? ~uint64_t(0) : 0);
+                    const uint64_t comments = (m.semicolon | openers) & ~inString & from;
+                    if (!comments) {
+                        code |= from & ~inString;
+                        state = (inString >> 63) ? State::String : State::Code;
+                        break;
+                    }
+                    const int start = __builtin_ctzll(comments);
+                    code |= from & ~inString & ~From(start);
+                    if ((m.semicolon >> start) & 1) {
+                        state = State::LineComment;
+                        at = start + 1;
                     } else {
-                        mPrev = c;
+                        // The opener's '|' is the comment's first byte, so it may close it.
+                        state = State::BlockComment;
+                        commentDepth = 1;
+                        prev = '|';
+                        at = start + 2;
                     }
                 }
-                break;
+            }
+            const auto pos = static_cast<int32_t>(mPos + (p - text));
+            for (uint64_t parens = (m.open | m.close) & code; parens; parens &= parens - 1) {
+                const int bit = __builtin_ctzll(parens);
+                if ((m.open >> bit) & 1) {
+                    stack[depth++] = {static_cast<int32_t>(nOpens), pos + bit};
+                    opens[nOpens++] = {pos + bit, -1};
+                } else if (depth > 0) {
+                    const ParenMap::Entry top = stack[--depth];
+                    opens[top.key].value = pos + bit;
+                    closes[nCloses++] = {pos + bit, top.value};
+                }
+            }
+            // A '#' in code at the end: the next byte decides.
+            if ((m.hash & code) >> 63) {
+                state = State::Hash;
+            }
         }
+        mOpenToClose->mSize = nOpens;
+        mCloseToOpen->mSize = nCloses;
+        mDepth = depth;
+        mState = state;
+        mCommentDepth = commentDepth;
+        mPrev = prev;
+    }
+#endif
+    const int64_t tail = mPos + (p - text);
+    for (const char* q = p; q < end; ++q) {
+        Step(*q, static_cast<int32_t>(tail + (q - p)));
     }
     mPos += int64_t(length);
 }
 
+void ParenScanner::Feed(const wchar_t* text, size_t length) {
+    char bytes[1024];
+    while (length > 0) {
+        const size_t n = std::min(length, sizeof bytes);
+        std::transform(text, text + n, bytes, ScanByte);
+        Feed(bytes, n);
+        text += n;
+        length -= n;
+    }
+}
+
 void ParenScanner::End() {
-    if (!mStack.empty()) {
-        auto& opens = mOpenToClose->mEntries;
-        opens.erase(std::remove_if(opens.begin(), opens.end(),
-                                   [](const ParenMap::Entry& e) { return e.value < 0; }),
-                    opens.end());
-        mStack.clear();
+    if (mDepth > 0) {
+        // Open parens left over: out of the index.
+        ParenMap::Entry* const first = mOpenToClose->mEntries.data();
+        ParenMap::Entry* const last =
+            std::remove_if(first, first + mOpenToClose->mSize,
+                           [](const ParenMap::Entry& e) { return e.value < 0; });
+        mOpenToClose->mSize = size_t(last - first);
+        mDepth = 0;
     }
 }
 

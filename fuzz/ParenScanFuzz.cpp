@@ -1,5 +1,6 @@
 // libFuzzer target for the paren scan: any text, in any pieces, must scan without a fault into
-// an index of well-formed pairs that the two maps agree on.
+// an index of well-formed pairs that the two maps agree on, whether it comes as characters or
+// as the bytes the control keeps.
 #include <cstddef>
 #include <cstdint>
 #include <algorithm>
@@ -68,16 +69,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         Check(openToClose.Find(e.value, &close) && close == e.key);
     }
 
-    // The same text fed in three pieces, cut where the first bytes say, gives the same index.
+    // The same text as the control keeps it (a byte per character) fed in three pieces, cut
+    // where the first bytes say, gives the same index.
     if (!text.empty()) {
+        std::string bytes(text.size(), '\0');
+        std::transform(text.begin(), text.end(), bytes.begin(), ScanByte);
         const size_t cut1 = size > 0 ? data[0] % (text.size() + 1) : 0;
         const size_t cut2 = cut1 + (size > 1 ? data[1] % (text.size() - cut1 + 1) : 0);
         ParenMap o2, c2;
         ParenScanner scanner;
         scanner.Begin(o2, c2);
-        scanner.Feed(text.data(), cut1);
-        scanner.Feed(text.data() + cut1, cut2 - cut1);
-        scanner.Feed(text.data() + cut2, text.size() - cut2);
+        scanner.Feed(bytes.data(), cut1);
+        scanner.Feed(bytes.data() + cut1, cut2 - cut1);
+        scanner.Feed(bytes.data() + cut2, bytes.size() - cut2);
         scanner.End();
         Check(o2.size() == openToClose.size() && c2.size() == closeToOpen.size());
         Check(std::equal(o2.begin(), o2.end(), openToClose.begin()));

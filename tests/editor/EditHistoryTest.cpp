@@ -164,7 +164,7 @@ TEST_F(EditHistoryTest, UndoIsATextChangeLikeAnyOther) {
     EXPECT_TRUE(mEditor->IsModified());
     EXPECT_GT(textEvents, 0);
     EXPECT_EQ(probe.Pairs(), (std::vector<std::pair<long, long>>{{0, 2}}));
-    EXPECT_EQ(probe.KeptText(), L"(a)");
+    EXPECT_EQ(probe.KeptText(), "(a)");
 }
 
 // However long the session, the history holds a bounded amount of text.

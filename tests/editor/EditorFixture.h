@@ -22,8 +22,8 @@ public:
     explicit NyqTextCtrlProbe(NyqTextCtrl* c) : mCtrl(c) {}
     std::pair<long, long> Highlight() const { return {mCtrl->mHighlightOpen, mCtrl->mHighlightClose}; }
     std::vector<std::pair<long, long>> Pairs() const;
-    // The control's own copy of its text, as the rebuild reads it.
-    std::wstring KeptText() const { return mCtrl->mText.ToString(); }
+    // The control's own copy of its text, as the rebuild reads it (a ScanByte per character).
+    std::string KeptText() const { return mCtrl->mText.ToString(); }
     bool KeepsText() const;
 
 private:

@@ -1,5 +1,6 @@
 // The script editor control: the paren index it keeps, the pair it colours, the S-expression
 // moves, and what keys do to both.
+#include <algorithm>
 #include <functional>
 #include <random>
 #include <string>
@@ -347,8 +348,9 @@ TEST_F(EditorTest, KeptTextFollowsEveryKindOfEdit) {
                 break;
         }
         const wxString value = mEditor->GetValue();
-        ASSERT_EQ(probe.KeptText(), std::wstring(value.wc_str(), value.length()))
-            << "after step " << step << " of kind " << kind;
+        std::string expected(value.length(), '\0');
+        std::transform(value.wc_str(), value.wc_str() + value.length(), expected.begin(), ScanByte);
+        ASSERT_EQ(probe.KeptText(), expected) << "after step " << step << " of kind " << kind;
         mEditor->MarkDirty();
         ASSERT_EQ(probe.Pairs(), ScanOf(value)) << "after step " << step;
     }

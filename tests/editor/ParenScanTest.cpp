@@ -63,6 +63,16 @@ Pairs ReferenceScan(const std::wstring& t) {
     return pairs;
 }
 
+// The pairs keyed by their close parens, in order.
+Pairs Swapped(const Pairs& pairs) {
+    Pairs out;
+    for (const auto& [open, close] : pairs) {
+        out.emplace_back(close, open);
+    }
+    std::sort(out.begin(), out.end());
+    return out;
+}
+
 struct ScanCase {
     const wchar_t* what;
     std::wstring text;
@@ -119,26 +129,42 @@ INSTANTIATE_TEST_SUITE_P(
 
 // The control feeds the scan its text in two pieces that can split anything; random texts over
 // the characters that matter, split at every kind of place, must give the reference's pairs.
+// Long texts, with the characters that matter dense or sparse, put them at every place of the
+// scan's blocks of bytes and let strings and comments run across blocks; characters far
+// outside ASCII must never pass for one of them.
 TEST(ParenScanPieces, AgreeWithTheRulesOnRandomTexts) {
-    std::mt19937 rng(20240611);
     const std::wstring alphabet = L"()()\"\";#|#|\n a\u00e9\U0001F600";
+    const std::wstring ordinary = L"ab 1\t\u00a8\u00a9\u00bb\u01a8\u2029\U0001F628";
+    std::mt19937 rng(20240611);
     ParenScanner scanner;
     ParenMap openToClose, closeToOpen;
-    for (int round = 0; round < 3000; ++round) {
-        std::wstring text(rng() % 40, L' ');
+    for (int round = 0; round < 9000; ++round) {
+        // Every kind, dense and short; one in six, long; one in forty, longer.
+        const int kind = round % 3;
+        const size_t length = rng() % (kind == 0 ? 40 : kind == 1 ? 400 : 1200);
+        const unsigned oneIn = kind == 0 ? 1 : kind == 1 ? 6 : 40;
+        std::wstring text(length, L' ');
         for (wchar_t& c : text) {
-            c = alphabet[rng() % alphabet.size()];
+            c = rng() % oneIn == 0 ? alphabet[rng() % alphabet.size()]
+                                   : ordinary[rng() % ordinary.size()];
         }
         const Pairs expected = ReferenceScan(text);
         const size_t cut1 = text.empty() ? 0 : rng() % (text.size() + 1);
         const size_t cut2 = cut1 + (text.size() == cut1 ? 0 : rng() % (text.size() - cut1 + 1));
+        std::string bytes(text.size(), '\0');
+        std::transform(text.begin(), text.end(), bytes.begin(), ScanByte);
         scanner.Begin(openToClose, closeToOpen);
-        scanner.Feed(text.data(), cut1);
-        scanner.Feed(text.data() + cut1, cut2 - cut1);
-        scanner.Feed(text.data() + cut2, text.size() - cut2);
+        scanner.Feed(bytes.data(), cut1);
+        scanner.Feed(bytes.data() + cut1, cut2 - cut1);
+        scanner.Feed(bytes.data() + cut2, bytes.size() - cut2);
         scanner.End();
-        ASSERT_EQ(PairsOf(openToClose), expected) << "text: " << std::string(text.begin(), text.end());
-        ASSERT_EQ(closeToOpen.size(), expected.size());
+        ASSERT_EQ(PairsOf(openToClose), expected)
+            << "text: " << std::string(text.begin(), text.end());
+        ASSERT_EQ(PairsOf(closeToOpen), Swapped(expected));
+        // The same text given as characters, in one piece.
+        ParenMap o2, c2;
+        ScanParens(text, o2, c2);
+        ASSERT_EQ(PairsOf(o2), expected);
     }
 }
 
