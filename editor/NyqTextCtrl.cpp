@@ -2,8 +2,10 @@
 
 #include <gtk/gtk.h>
 
+#include <algorithm>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include <wx/event.h>
 #include <wx/gdicmn.h>
@@ -82,12 +84,24 @@ public:
         mViewSignals[1] =
             g_signal_connect(mView, "paste-clipboard", G_CALLBACK(OnClipboard), this);
         mViewSignals[2] = g_signal_connect(mView, "cut-clipboard", G_CALLBACK(OnClipboard), this);
+        mViewSignals[3] =
+            g_signal_connect(mView, "notify::editable", G_CALLBACK(OnViewEditable), this);
+        // Appended text is styled before it is drawn or copied.
+        mViewSignals[4] = g_signal_connect(mView, "draw", G_CALLBACK(OnViewDraw), this);
+        mViewSignals[5] = g_signal_connect(mView, "copy-clipboard", G_CALLBACK(OnViewCopy), this);
         if (!mOwner.IsFrozen()) {
             Attach(gtk_text_view_get_buffer(mView));
         }
     }
 
     ~Native() {
+        StopFollowingEnd();
+        // Nothing is drawn any more: the pending style is dropped.
+        mPendingFrom = -1;
+        if (mFlushIdle) {
+            g_source_remove(mFlushIdle);
+            mFlushIdle = 0;
+        }
         Detach();
         for (gulong id : mViewSignals) {
             g_signal_handler_disconnect(mView, id);
@@ -129,7 +143,201 @@ public:
 
     bool Editable() const { return gtk_text_view_get_editable(mView); }
 
+    // The character at `pos` (< the text's length), read from the buffer itself.
+    wchar_t CharAt(long pos) const {
+        GtkTextIter at;
+        gtk_text_buffer_get_iter_at_offset(mBuffer, &at, gint(pos));
+        return wchar_t(gtk_text_iter_get_char(&at));
+    }
+
+    // AppendText without the toolkit's per-call costs. Its AppendText moves the caret to the
+    // end (laying out the caret's line) and scrolls there on every call, converts the text
+    // into a fresh buffer, and styles the new text through a handler that rebuilds the tag
+    // names and clears old tags first (15 us a line with the workbench's output font, where
+    // the text itself costs 7 us). Here the text goes in at the end with the toolkit's
+    // handlers blocked, and the default style's tags (the toolkit's own, as it applied them to
+    // an earlier append) are applied to everything appended since the last turn of the event
+    // loop at once, before anything is laid out, drawn, edited or asked about its style.
+    // Returns false where only the toolkit's way gives the same result.
+    bool Append(const wxString& text) {
+        const wxTextAttr& style = mOwner.GetDefaultStyle();
+        // Paragraph attributes restyle whole lines and links are looked for in the new text:
+        // both happen in the toolkit's own handler only.
+        if (!mBuffer || text.empty() || mOwner.IsFrozen() ||
+            (mOwner.GetWindowStyleFlag() & wxTE_AUTO_URL) ||
+            (style.GetFlags() & wxTEXT_ATTR_PARAGRAPH)) {
+            FlushStyle();
+            return false;
+        }
+        const bool tagsKnown = mStyleTagsKnown && style == mStyleTagsFor;
+        if (!tagsKnown) {
+            FlushStyle();
+        }
+        EncodeUtf8(std::wstring_view(text.wc_str(), text.length()), mScratchUtf8);
+        FollowEndIfShown();
+
+        GtkTextIter end;
+        gtk_text_buffer_get_end_iter(mBuffer, &end);
+        const gint start = gtk_text_iter_get_offset(&end);
+        // As the toolkit's WriteText: a change by the program does not mark the control
+        // modified, and the text is no key's input method commit. The text event is sent
+        // below, once the buffer is done with the insertion, so that its handlers may ask for
+        // styles (which applies the pending ones) without disturbing the insertion.
+        mOwner.IgnoreNextTextUpdate();
+        GdkEventKey* const imKey = mOwner.m_imKeyEvent;
+        mOwner.m_imKeyEvent = nullptr;
+        mAppending = true;
+        if (tagsKnown) {
+            const auto match = GSignalMatchType(G_SIGNAL_MATCH_ID | G_SIGNAL_MATCH_DATA);
+            const gpointer toolkit = static_cast<wxTextCtrl*>(&mOwner);
+            g_signal_handlers_block_matched(mBuffer, match, InsertTextSignal(), 0, nullptr, nullptr,
+                                            toolkit);
+            gtk_text_buffer_insert(mBuffer, &end, mScratchUtf8.data(), gint(mScratchUtf8.size()));
+            g_signal_handlers_unblock_matched(mBuffer, match, InsertTextSignal(), 0, nullptr,
+                                              nullptr, toolkit);
+            if (!mStyleTags.empty() && mPendingFrom < 0) {
+                mPendingFrom = start;
+                mFlushIdle = g_idle_add_full(G_PRIORITY_HIGH_IDLE, OnFlushIdle, this, nullptr);
+            }
+        } else {
+            // The toolkit styles this one; fresh text carries no tags of its neighbours, so
+            // what it has now is exactly what the toolkit gives text in this default style.
+            gtk_text_buffer_insert(mBuffer, &end, mScratchUtf8.data(), gint(mScratchUtf8.size()));
+            GtkTextIter first;
+            gtk_text_buffer_get_iter_at_offset(mBuffer, &first, start);
+            ForgetStyleTags();
+            GSList* tags = gtk_text_iter_get_tags(&first);
+            for (GSList* t = tags; t; t = t->next) {
+                mStyleTags.push_back(GTK_TEXT_TAG(g_object_ref(t->data)));
+            }
+            g_slist_free(tags);
+            mStyleTagsFor = style;
+            mStyleTagsKnown = true;
+        }
+        mAppending = false;
+        mOwner.m_imKeyEvent = imKey;
+        // Resets the count in case no change was reported.
+        mOwner.IgnoreTextUpdate();
+        wxTextEntryBase::SendTextUpdatedEvent(&mOwner);
+        return true;
+    }
+
+    bool StylePending() const { return mPendingFrom >= 0; }
+
+    // Applies the default style to the text appended since the last time.
+    void FlushStyle() {
+        if (mPendingFrom < 0) {
+            return;
+        }
+        const gint from = mPendingFrom;
+        mPendingFrom = -1;
+        if (mFlushIdle) {
+            g_source_remove(mFlushIdle);
+            mFlushIdle = 0;
+        }
+        if (!mBuffer) {
+            return;
+        }
+        GtkTextIter first, end;
+        gtk_text_buffer_get_iter_at_offset(mBuffer, &first, from);
+        gtk_text_buffer_get_end_iter(mBuffer, &end);
+        for (GtkTextTag* tag : mStyleTags) {
+            gtk_text_buffer_apply_tag(mBuffer, tag, &first, &end);
+        }
+    }
+
 private:
+    static guint InsertTextSignal() {
+        static const guint id = g_signal_lookup("insert-text", GTK_TYPE_TEXT_BUFFER);
+        return id;
+    }
+
+    void ForgetStyleTags() {
+        for (GtkTextTag* tag : mStyleTags) {
+            g_object_unref(tag);
+        }
+        mStyleTags.clear();
+        mStyleTagsKnown = false;
+    }
+
+    // Before the next redraw or layout, which run at lower priorities.
+    static gboolean OnFlushIdle(gpointer self) {
+        auto* native = static_cast<Native*>(self);
+        native->mFlushIdle = 0;
+        native->FlushStyle();
+        return G_SOURCE_REMOVE;
+    }
+
+    static gboolean OnViewDraw(GtkWidget*, cairo_t*, gpointer self) {
+        static_cast<Native*>(self)->FlushStyle();
+        return FALSE;
+    }
+
+    static void OnViewCopy(GtkTextView*, gpointer self) {
+        static_cast<Native*>(self)->FlushStyle();
+    }
+
+    // ---- following the end ----
+    //
+    // Appends scroll nothing themselves. If the view shows the end when an append comes, it
+    // keeps showing the end while the new lines are laid out (the layout's growth moves the
+    // scroll bar's range, and the view is put back at the bottom each time), and once the
+    // layout is done the end is scrolled into view once. A view scrolled away from the end
+    // stays where the user put it.
+
+    void FollowEndIfShown() {
+        if (mFollowIdle) {
+            return;
+        }
+        GtkAdjustment* adjustment = gtk_scrollable_get_vadjustment(GTK_SCROLLABLE(mView));
+        if (!adjustment || gtk_adjustment_get_value(adjustment) < Bottom(adjustment) - 0.5) {
+            return;
+        }
+        mFollowAdjustment = GTK_ADJUSTMENT(g_object_ref(adjustment));
+        mFollowSignal = g_signal_connect(adjustment, "changed", G_CALLBACK(OnRangeChanged), this);
+        // After the layout's own idle work, which runs at the priority just above.
+        mFollowIdle =
+            g_idle_add_full(GTK_TEXT_VIEW_PRIORITY_VALIDATE + 1, OnLaidOut, this, nullptr);
+    }
+
+    void StopFollowingEnd() {
+        if (mFollowIdle) {
+            g_source_remove(mFollowIdle);
+            mFollowIdle = 0;
+        }
+        if (mFollowAdjustment) {
+            g_signal_handler_disconnect(mFollowAdjustment, mFollowSignal);
+            g_object_unref(mFollowAdjustment);
+            mFollowAdjustment = nullptr;
+        }
+    }
+
+    static double Bottom(GtkAdjustment* adjustment) {
+        return gtk_adjustment_get_upper(adjustment) - gtk_adjustment_get_page_size(adjustment);
+    }
+
+    static void OnRangeChanged(GtkAdjustment* adjustment, gpointer) {
+        const double bottom = Bottom(adjustment);
+        if (gtk_adjustment_get_value(adjustment) < bottom) {
+            gtk_adjustment_set_value(adjustment, bottom);
+        }
+    }
+
+    static gboolean OnLaidOut(gpointer self) {
+        auto* native = static_cast<Native*>(self);
+        native->mFollowIdle = 0;
+        native->StopFollowingEnd();
+        GtkTextBuffer* buffer = native->mBuffer;
+        if (buffer && !native->mOwner.IsFrozen()) {
+            GtkTextIter end;
+            gtk_text_buffer_get_end_iter(buffer, &end);
+            GtkTextMark* mark = gtk_text_buffer_create_mark(buffer, nullptr, &end, FALSE);
+            gtk_text_view_scroll_mark_onscreen(native->mView, mark);
+            gtk_text_buffer_delete_mark(buffer, mark);
+        }
+        return G_SOURCE_REMOVE;
+    }
+
     void Attach(GtkTextBuffer* buffer) {
         if (buffer == mBuffer) {
             return;
@@ -145,24 +353,36 @@ private:
             g_signal_connect(mBuffer, "begin-user-action", G_CALLBACK(OnBeginUserAction), this);
         mSignals[3] =
             g_signal_connect(mBuffer, "end-user-action", G_CALLBACK(OnEndUserAction), this);
-        const wxString text = mOwner.GetValue();
-        mOwner.mText.Assign(std::wstring_view(text.wc_str(), text.length()));
-        ++mOwner.mTextVersion;
+        mOwner.mTextStale = true;
+        TakeText();
         // Positions recorded against another buffer mean nothing in this one.
         mOwner.mHistory.Clear();
         mOwner.mUserActions = 0;
+    }
+
+    // Copies the whole text into mText if it is out of date and the control keeps a copy.
+    void TakeText() {
+        if (!mOwner.mTextStale || !Editable()) {
+            return;
+        }
+        const wxString text = mOwner.GetValue();
+        mOwner.mText.Assign(std::wstring_view(text.wc_str(), text.length()));
+        ++mOwner.mTextVersion;
+        mOwner.mTextStale = false;
     }
 
     void Detach() {
         if (!mBuffer) {
             return;
         }
+        FlushStyle();
         for (gulong& id : mSignals) {
             g_signal_handler_disconnect(mBuffer, id);
             id = 0;
         }
         g_object_unref(mBuffer);
         mBuffer = nullptr;
+        ForgetStyleTags();
     }
 
     static void OnViewBuffer(GObject*, GParamSpec*, gpointer self) {
@@ -172,10 +392,32 @@ private:
         }
     }
 
-    static void OnInsertText(GtkTextBuffer*, GtkTextIter* where, gchar* text, gint len,
+    static void OnViewEditable(GObject*, GParamSpec*, gpointer self) {
+        auto* native = static_cast<Native*>(self);
+        if (native->mBuffer && native->mOwner.mTextStale && native->Editable()) {
+            native->TakeText();
+            // Edits made while read-only were not recorded: the steps before them no longer
+            // fit the text.
+            native->mOwner.mHistory.Clear();
+        }
+    }
+
+    static void OnInsertText(GtkTextBuffer* buffer, GtkTextIter* where, gchar* text, gint len,
                              gpointer self) {
         auto* native = static_cast<Native*>(self);
         NyqTextCtrl& owner = native->mOwner;
+        if (native->mPendingFrom >= 0 && !native->mAppending) {
+            // Another change: the appended text gets its style first. Styling moves nothing,
+            // but the buffer's iterators must be taken afresh afterwards.
+            const gint at = gtk_text_iter_get_offset(where);
+            native->FlushStyle();
+            gtk_text_buffer_get_iter_at_offset(buffer, where, at);
+        }
+        // A read-only control (the output view) is never scanned and records no history.
+        if (owner.mTextStale || !native->Editable()) {
+            owner.mTextStale = true;
+            return;
+        }
         DecodeUtf8(text, len < 0 ? std::char_traits<char>::length(text) : size_t(len),
                    native->mScratch);
         const long pos = gtk_text_iter_get_offset(where);
@@ -186,10 +428,21 @@ private:
         ++owner.mTextVersion;
     }
 
-    static void OnDeleteRange(GtkTextBuffer*, GtkTextIter* start, GtkTextIter* end,
+    static void OnDeleteRange(GtkTextBuffer* buffer, GtkTextIter* start, GtkTextIter* end,
                               gpointer self) {
         auto* native = static_cast<Native*>(self);
         NyqTextCtrl& owner = native->mOwner;
+        if (native->mPendingFrom >= 0) {
+            const gint from = gtk_text_iter_get_offset(start);
+            const gint to = gtk_text_iter_get_offset(end);
+            native->FlushStyle();
+            gtk_text_buffer_get_iter_at_offset(buffer, start, from);
+            gtk_text_buffer_get_iter_at_offset(buffer, end, to);
+        }
+        if (owner.mTextStale || !native->Editable()) {
+            owner.mTextStale = true;
+            return;
+        }
         const gint from = gtk_text_iter_get_offset(start);
         const gint to = gtk_text_iter_get_offset(end);
         if (from == to) {
@@ -225,16 +478,31 @@ private:
     }
 
     static void OnClipboard(GtkTextView*, gpointer self) {
-        static_cast<Native*>(self)->mOwner.mClipboardStep = true;
+        auto* native = static_cast<Native*>(self);
+        native->FlushStyle();
+        native->mOwner.mClipboardStep = true;
     }
 
     NyqTextCtrl& mOwner;
     GtkTextView* mView;
     GtkTextBuffer* mBuffer = nullptr;
-    gulong mViewSignals[3] = {};
+    gulong mViewSignals[6] = {};
     gulong mSignals[4] = {};
     std::wstring mScratch;
     std::string mScratchUtf8;
+    // The tags the toolkit gives text in the default style mStyleTagsFor.
+    std::vector<GtkTextTag*> mStyleTags;
+    wxTextAttr mStyleTagsFor;
+    bool mStyleTagsKnown = false;
+    // Appended text from this offset to the end still waits for mStyleTags; -1 if none.
+    gint mPendingFrom = -1;
+    guint mFlushIdle = 0;
+    // While an append of ours is going into the buffer.
+    bool mAppending = false;
+    // While the view follows the end of the text.
+    guint mFollowIdle = 0;
+    GtkAdjustment* mFollowAdjustment = nullptr;
+    gulong mFollowSignal = 0;
 };
 
 // ---------------------------------------------------------------------------------------------
@@ -288,7 +556,7 @@ void NyqTextCtrl::RebuildParenMaps() {
     ScanParens(std::wstring_view(text.wc_str(), text.length()), mOpenToClose, mCloseToOpen);
 }
 
-bool NyqTextCtrl::TextIsKept() const { return mNative && mNative->Attached(); }
+bool NyqTextCtrl::TextIsKept() const { return mNative && mNative->Attached() && !mTextStale; }
 
 long NyqTextCtrl::TextLength() const {
     if (TextIsKept()) {
@@ -307,11 +575,18 @@ wxChar NyqTextCtrl::CharBefore(long pos) const {
                    ? wxChar(static_cast<unsigned char>(mText.At(size_t(pos - 1))))
                    : 0;
     }
+    if (mNative && mNative->Attached()) {
+        return pos <= GetLastPosition() ? mNative->CharAt(pos - 1) : 0;
+    }
     const wxString range = GetRange(pos - 1, pos);
     return range.empty() ? 0 : wxChar(range[0]);
 }
 
 void NyqTextCtrl::FindPairAtCaret(long pos) {
+    // No pairs, nothing to find (the output view's maps stay empty).
+    if (mOpenToClose.empty()) {
+        return;
+    }
     const wxChar c = CharBefore(pos);
     long partner;
     if (c == '(' && mOpenToClose.Find(pos - 1, &partner)) {
@@ -345,6 +620,28 @@ void NyqTextCtrl::HighlightPair(long open, long close) {
     StyleInsideText(open + 1, open + 1, mNormalStyle);
     StyleInsideText(close + 1, close + 1, mNormalStyle);
 #endif
+}
+
+void NyqTextCtrl::AppendText(const wxString& text) {
+    if (!mNative || !mNative->Append(text)) {
+        wxTextCtrl::AppendText(text);
+    }
+}
+
+bool NyqTextCtrl::AppendedStylePending() const { return mNative && mNative->StylePending(); }
+
+bool NyqTextCtrl::SetStyle(long start, long end, const wxTextAttr& style) {
+    if (mNative) {
+        mNative->FlushStyle();
+    }
+    return wxTextCtrl::SetStyle(start, end, style);
+}
+
+bool NyqTextCtrl::GetStyle(long position, wxTextAttr& style) {
+    if (mNative) {
+        mNative->FlushStyle();
+    }
+    return wxTextCtrl::GetStyle(position, style);
 }
 
 void NyqTextCtrl::RemoveHighlight() {
@@ -452,21 +749,21 @@ void NyqTextCtrl::Replay(const EditHistory::Edit& edit, bool forwards) {
 }
 
 bool NyqTextCtrl::CanUndo() const {
-    if (!TextIsKept()) {
+    if (!mNative || !mNative->Attached()) {
         return wxTextCtrl::CanUndo();
     }
     return mNative->Editable() && (mHistory.CanUndo() || mHistory.IsOpen());
 }
 
 bool NyqTextCtrl::CanRedo() const {
-    if (!TextIsKept()) {
+    if (!mNative || !mNative->Attached()) {
         return wxTextCtrl::CanRedo();
     }
     return mNative->Editable() && mHistory.CanRedo() && !mHistory.IsOpen();
 }
 
 void NyqTextCtrl::Undo() {
-    if (!TextIsKept()) {
+    if (!mNative || !mNative->Attached()) {
         wxTextCtrl::Undo();
         return;
     }
@@ -488,7 +785,7 @@ void NyqTextCtrl::Undo() {
 }
 
 void NyqTextCtrl::Redo() {
-    if (!TextIsKept()) {
+    if (!mNative || !mNative->Attached()) {
         wxTextCtrl::Redo();
         return;
     }

@@ -31,6 +31,16 @@ public:
     void JumpToPrevious();
     void JumpToNext();
 
+    // Puts the text at the end in the default style, as the toolkit does, but leaves the caret
+    // and the selection where they are and scrolls at most once per turn of the event loop: the
+    // view follows the end if it showed the end. The output view takes one call per printed
+    // line, so each costs little more than the insertion itself: the style is applied to all
+    // the lines appended in one turn of the event loop at once, before anything is drawn.
+    void AppendText(const wxString& text) override;
+    // Both apply the style still pending on appended text first.
+    bool SetStyle(long start, long end, const wxTextAttr& style) override;
+    bool GetStyle(long position, wxTextAttr& style) override;
+
     // The edit history (EditHistory.h): the toolkit's own does nothing on GTK. The read-only
     // output view records none.
     bool CanUndo() const override;
@@ -59,8 +69,12 @@ private:
     wxChar CharBefore(long pos) const;
     void FindPairAtCaret(long pos);
     long TextLength() const;
-    // Whether mText is hooked to the native buffer (always on GTK's multi-line control).
+    // Whether mText holds the control's text: it is hooked to the native buffer (always on
+    // GTK's multi-line control) and kept while the control is editable; a read-only control
+    // (the output view) keeps no copy.
     bool TextIsKept() const;
+    // Whether appended text still waits for its style (for the tests).
+    bool AppendedStylePending() const;
     // SetStyle on [from, to) if that range lies inside the text, else nothing.
     void StyleInsideText(long from, long to, const wxTextAttr& style);
 
@@ -91,6 +105,9 @@ private:
     // The control's text as the scan reads it, kept current from the native buffer while
     // mNative is attached.
     GapText mText;
+    // The text changed while the control was read-only: mText is out of date until the
+    // control is made editable again.
+    bool mTextStale = false;
     // Counts the text's changes, so that a rebuild for text already scanned costs nothing.
     uint64_t mTextVersion = 0;
     uint64_t mScannedVersion = UINT64_MAX;

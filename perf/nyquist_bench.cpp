@@ -23,6 +23,7 @@
 #include <wx/evtloop.h>
 #include <wx/frame.h>
 #include <wx/init.h>
+#include <wx/settings.h>
 #include <wx/timer.h>
 
 #include "Effects.h"
@@ -94,6 +95,16 @@ double RunBare() {
         std::fprintf(stderr, "bare run printed too little (%zu bytes)\n", total);
     }
     return elapsed;
+}
+
+// The output font as the workbench sets it: the control's default style, which every append
+// is shown in.
+void SetOutputFont(wxTextCtrl* view) {
+    wxFont font = wxSystemSettings::GetFont(wxSYS_SYSTEM_FONT);
+    font.SetEncoding(wxFONTENCODING_SYSTEM);
+    wxTextAttr attr;
+    attr.SetFont(font);
+    view->SetDefaultStyle(attr);
 }
 
 // Turns the event loop until nothing is pending, not even an idle handler's request.
@@ -236,11 +247,13 @@ int main(int argc, char** argv) {
     auto* plainFrame = new wxFrame(nullptr, wxID_ANY, "Plain", wxDefaultPosition, wxSize(700, 500));
     auto* plain = new wxTextCtrl(plainFrame, wxID_ANY, "", wxDefaultPosition, wxDefaultSize,
                                  wxTE_MULTILINE | wxTE_READONLY | wxTE_NOHIDESEL | wxTE_DONTWRAP);
+    SetOutputFont(view);
+    SetOutputFont(plain);
     plainFrame->Show();
     frame->Show();
     Drain();
 
-    std::vector<double> bare, plainAppends, appends, full, ratio, gaps, stops;
+    std::vector<double> bare, plainAppends, appends, full, ratio, appendRatio, gaps, stops;
     for (int i = 0; i < rounds; ++i) {
         const double b = RunBare();
         const double p = RunAppendsOnly(plain);
@@ -256,21 +269,22 @@ int main(int argc, char** argv) {
         plainAppends.push_back(p);
         full.push_back(f.total);
         ratio.push_back(f.total / b);
+        appendRatio.push_back(a / b);
         gaps.push_back(f.maxGap);
         stops.push_back(s.stopToReturn);
         std::printf(
-            "round %d: bare %.0f ms, appends only %.0f ms (plain control %.0f ms), full %.0f ms "
-            "(%.2fx; OnEffect returned after %.0f ms), "
+            "round %d: bare %.0f ms, appends only %.0f ms (%.2fx; plain control %.0f ms), full "
+            "%.0f ms (%.2fx; OnEffect returned after %.0f ms), "
             "longest idle gap %.1f ms, stop to return %.0f ms\n",
-            i + 1, b, a, p, f.total, f.total / b, f.toReturn, f.maxGap, s.stopToReturn);
+            i + 1, b, a, a / b, p, f.total, f.total / b, f.toReturn, f.maxGap, s.stopToReturn);
         std::fflush(stdout);
     }
     std::printf(
-        "median of %d rounds, %d lines: bare %.0f ms, appends only %.0f ms (plain "
+        "median of %d rounds, %d lines: bare %.0f ms, appends only %.0f ms (%.2fx; plain "
         "control %.0f ms), full %.0f ms, ratio %.2fx, "
         "longest idle gap %.1f ms, stop to return %.0f ms\n",
-        rounds, gLines, Median(bare), Median(appends), Median(plainAppends), Median(full),
-        Median(ratio), Median(gaps), Median(stops));
+        rounds, gLines, Median(bare), Median(appends), Median(appendRatio), Median(plainAppends),
+        Median(full), Median(ratio), Median(gaps), Median(stops));
 
     frame->Destroy();
     plainFrame->Destroy();

@@ -25,6 +25,7 @@ public:
     // The control's own copy of its text, as the rebuild reads it (a ScanByte per character).
     std::string KeptText() const { return mCtrl->mText.ToString(); }
     bool KeepsText() const;
+    bool StylePending() const { return mCtrl->AppendedStylePending(); }
 
 private:
     NyqTextCtrl* mCtrl;

@@ -222,6 +222,8 @@ TEST_F(EditorTest, OutputViewNeverHighlights) {
     EXPECT_EQ(probe.Highlight(), kNone);
     EXPECT_EQ(RedPositions(), std::vector<long>{});
     EXPECT_FALSE(mEditor->CanUndo());
+    // Nothing is ever scanned in it, so it keeps no copy of its text either.
+    EXPECT_FALSE(probe.KeepsText());
 }
 
 TEST_F(EditorTest, TextPutInWithChangeValueIsNotScannedUntilTheNextChange) {
@@ -239,6 +241,164 @@ TEST_F(EditorTest, TextPutInWithChangeValueIsNotScannedUntilTheNextChange) {
     Press(WXK_LEFT);
     EXPECT_EQ(mEditor->GetInsertionPoint(), 3);
     EXPECT_EQ(RedPositions(), (std::vector<long>{0, 2}));
+}
+
+// ---- appending ------------------------------------------------------------------------------
+
+// What a position shows, as the toolkit reports it.
+std::string StyleAt(wxTextCtrl* text, long pos) {
+    wxTextAttr attr;
+    if (!text->GetStyle(pos, attr)) {
+        return "no style";
+    }
+    const wxFont font = attr.GetFont();
+    return wxString::Format("%s %d %d %d %d %d fg %s bg %s", font.GetFaceName(),
+                            font.GetPointSize(), int(font.GetWeight()), int(font.GetStyle()),
+                            int(font.GetUnderlined()), int(font.GetStrikethrough()),
+                            attr.GetTextColour().GetAsString(wxC2S_HTML_SYNTAX),
+                            attr.GetBackgroundColour().GetAsString(wxC2S_HTML_SYNTAX))
+        .ToStdString();
+}
+
+// AppendText takes its own way into the native buffer; the text and every character's style
+// must come out as the toolkit's own AppendText leaves them, in both panes' styles, whatever
+// the default style, and a style set afterwards must show over it as over the toolkit's.
+TEST_F(EditorTest, AppendsTextAndStylesAsTheToolkitDoes) {
+    Open();
+    const wxFont sans(wxFontInfo(11).Family(wxFONTFAMILY_SWISS));
+    const wxFont mono(wxFontInfo(9).Family(wxFONTFAMILY_TELETYPE).Bold().Italic());
+    wxTextAttr font, colours, both, underlined;
+    font.SetFont(sans);
+    colours.SetTextColour(wxColour(0, 0, 160));
+    colours.SetBackgroundColour(wxColour(255, 255, 200));
+    both.SetFont(mono);
+    both.SetTextColour(wxColour(0, 120, 0));
+    underlined.SetFont(sans.Underlined().Strikethrough());
+    const struct {
+        const char* name;
+        wxTextAttr style;
+    } styles[] = {{"none", wxTextAttr()},     {"font", font},
+                  {"colours", colours},       {"font and colours", both},
+                  {"underlined", underlined}, {"font again", font}};
+    const std::vector<wxString> lines = {"(print 1)\n",
+                                         wxString::FromUTF8("é and \xF0\x9F\x98\x80\n"), "\n",
+                                         "no newline", " then more\n"};
+
+    for (const long style : {kOutputStyle, kScriptStyle}) {
+        SCOPED_TRACE(style == kOutputStyle ? "output view" : "script editor");
+        auto* ours = new NyqTextCtrl(mFrame, wxID_ANY, wxEmptyString, wxDefaultPosition,
+                                     wxSize(300, 200), style);
+        auto* theirs = new wxTextCtrl(mFrame, wxID_ANY, wxEmptyString, wxPoint(0, 200),
+                                      wxSize(300, 200), style);
+        for (const auto& s : styles) {
+            ours->SetDefaultStyle(s.style);
+            theirs->SetDefaultStyle(s.style);
+            for (const wxString& line : lines) {
+                ours->AppendText(line);
+                theirs->AppendText(line);
+            }
+        }
+        // The style waits for the next turn of the event loop, which gives it before drawing.
+        EXPECT_TRUE(NyqTextCtrlProbe(ours).StylePending());
+        Settle();
+        EXPECT_FALSE(NyqTextCtrlProbe(ours).StylePending());
+        ASSERT_EQ(ours->GetValue(), theirs->GetValue());
+        const long n = theirs->GetLastPosition();
+        ASSERT_EQ(ours->GetLastPosition(), n);
+        for (long p = 0; p < n; ++p) {
+            ASSERT_EQ(StyleAt(ours, p), StyleAt(theirs, p)) << "at " << p;
+        }
+        wxTextAttr red;
+        red.SetTextColour(*wxRED);
+        wxTextAttr big;
+        big.SetFont(wxFontInfo(16).Family(wxFONTFAMILY_ROMAN));
+        for (wxTextCtrl* text : {static_cast<wxTextCtrl*>(ours), theirs}) {
+            text->SetStyle(3, n - 3, red);
+            text->SetStyle(n / 2, n - 1, big);
+        }
+        for (long p = 0; p < n; ++p) {
+            ASSERT_EQ(StyleAt(ours, p), StyleAt(theirs, p)) << "at " << p << " restyled";
+        }
+        ours->Destroy();
+        theirs->Destroy();
+    }
+}
+
+// An append changes the text as a program's change does (a text event, no modified flag) and
+// leaves the caret and the selection where the user put them; a caret at the end stays there.
+TEST_F(EditorTest, AppendLeavesCaretAndSelectionAlone) {
+    for (const long style : {kOutputStyle, kScriptStyle}) {
+        SCOPED_TRACE(style == kOutputStyle ? "output view" : "script editor");
+        Open(style);
+        int events = 0;
+        mEditor->Bind(wxEVT_TEXT, [&](wxCommandEvent& e) {
+            ++events;
+            e.Skip();
+        });
+        mEditor->ChangeValue("abc\ndef\n");
+        mEditor->SetSelection(1, 6);
+        mEditor->AppendText("ghi\n");
+        mEditor->AppendText(wxString::FromUTF8("\xF0\x9F\x98\x80\n"));
+        EXPECT_EQ(mEditor->GetValue(), wxString::FromUTF8("abc\ndef\nghi\n\xF0\x9F\x98\x80\n"));
+        long from = -1, to = -1;
+        mEditor->GetSelection(&from, &to);
+        EXPECT_EQ(from, 1);
+        EXPECT_EQ(to, 6);
+        EXPECT_EQ(events, 2);
+        if (style == kOutputStyle) {
+            // (The frame marks the script editor dirty on every text event, as the window does.)
+            EXPECT_FALSE(mEditor->IsModified());
+        }
+
+        mEditor->SetInsertionPointEnd();
+        mEditor->AppendText("jkl");
+        EXPECT_EQ(mEditor->GetInsertionPoint(), mEditor->GetLastPosition());
+        Settle();
+        mFrame->Destroy();
+        Settle();
+    }
+}
+
+// The output view follows what is printed while it shows the end, and stays where the user
+// scrolled otherwise.
+TEST_F(EditorTest, ViewFollowsTheEndOnlyWhileItShowsIt) {
+    Open(kOutputStyle);
+    auto shown = [this](long pos) {
+        const wxPoint at = mEditor->PositionToCoords(pos);
+        return at.y >= 0 && at.y < mEditor->GetClientSize().y;
+    };
+    // The view's scrolling is animated: wait until it has come to rest at the bottom.
+    auto atEnd = [&] {
+        return mEditor->GetScrollPos(wxVERTICAL) + mEditor->GetScrollThumb(wxVERTICAL) >=
+                   mEditor->GetScrollRange(wxVERTICAL) &&
+               shown(mEditor->GetLastPosition()) && !shown(0);
+    };
+    auto print = [this](int from, int count) {
+        for (int i = from; i < from + count; ++i) {
+            mEditor->AppendText(wxString::Format("line %d\n", i));
+        }
+    };
+    print(0, 400);
+    EXPECT_TRUE(WaitFor(atEnd));
+
+    // Printing in bursts between turns of the event loop, as a running script does.
+    for (int burst = 0; burst < 5; ++burst) {
+        print(400 + burst * 50, 50);
+        Settle(1);
+    }
+    EXPECT_TRUE(WaitFor(atEnd));
+
+    mEditor->ShowPosition(0);
+    ASSERT_TRUE(WaitFor([&] { return shown(0) && mEditor->GetScrollPos(wxVERTICAL) == 0; }));
+    print(650, 200);
+    Settle();
+    EXPECT_TRUE(shown(0));
+    EXPECT_EQ(mEditor->GetScrollPos(wxVERTICAL), 0);
+
+    mEditor->ShowPosition(mEditor->GetLastPosition());
+    ASSERT_TRUE(WaitFor(atEnd));
+    print(850, 200);
+    EXPECT_TRUE(WaitFor(atEnd));
 }
 
 // ---- faults of the toolkit ------------------------------------------------------------------
@@ -289,7 +449,7 @@ TEST_F(EditorTest, KeptTextFollowsEveryKindOfEdit) {
     auto somewhere = [&] { return long(rng() % (mEditor->GetLastPosition() + 1)); };
 
     for (int step = 0; step < 300; ++step) {
-        const int kind = int(rng() % 9);
+        const int kind = int(rng() % 10);
         switch (kind) {
             case 0:
                 mEditor->SetInsertionPoint(somewhere());
@@ -346,6 +506,17 @@ TEST_F(EditorTest, KeptTextFollowsEveryKindOfEdit) {
                     mEditor->Redo();
                 }
                 break;
+            case 9: {
+                // A read-only control keeps no copy; made editable again, it takes one.
+                mEditor->SetEditable(false);
+                mEditor->AppendText(piece());
+                long a = somewhere(), b = somewhere();
+                mEditor->Remove(std::min(a, b), std::max(a, b));
+                mEditor->SetInsertionPoint(somewhere());
+                mEditor->WriteText(piece());
+                mEditor->SetEditable(true);
+                break;
+            }
         }
         const wxString value = mEditor->GetValue();
         std::string expected(value.length(), '\0');
