@@ -20,7 +20,7 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 // How long one turn of passing output on may keep the event loop from everything else.
-constexpr std::chrono::milliseconds kSlice{4};
+constexpr std::chrono::milliseconds kSlice{2};
 
 bool IsRunnable(const std::string& path, std::string* why) {
     struct stat info;
