@@ -841,21 +841,42 @@ void NyqTextCtrl::JumpToMatch() {
     HighlightPair(mHighlightOpen, mHighlightClose);
 }
 
+namespace {
+
+// Among all matched pairs, the one that `takes` accepts and that `before` puts first; a key of
+// -1 when there is none. One pass over the pairs in their own order, as each move asks.
+template <typename Takes, typename Before>
+ParenMap::Entry ChoosePair(const ParenMap& pairs, Takes takes, Before before) {
+    ParenMap::Entry best{-1, -1};
+    for (const ParenMap::Entry& e : pairs) {
+        if (takes(e) && (best.key < 0 || before(e, best))) {
+            best = e;
+        }
+    }
+    return best;
+}
+
+bool Outer(const ParenMap::Entry& a, const ParenMap::Entry& b) { return a.key < b.key; }
+bool Inner(const ParenMap::Entry& a, const ParenMap::Entry& b) { return a.key > b.key; }
+
+}  // namespace
+
+void NyqTextCtrl::MoveToChosen(const ParenMap::Entry& pair) {
+    if (pair.key >= 0) {
+        MoveToPair(pair.key, pair.value);
+    }
+}
+
+// Each move starts from the open paren of the highlighted pair, whichever paren the caret
+// follows.
+
 void NyqTextCtrl::JumpToTop() {
     if (mHighlightOpen < 0) {
         return;
     }
     const long r = mHighlightOpen;
-    long open = -1, close = -1;
-    for (const ParenMap::Entry& e : mOpenToClose) {
-        if (e.key < r && r < e.value && (open < 0 || e.key < open)) {
-            open = e.key;
-            close = e.value;
-        }
-    }
-    if (open >= 0) {
-        MoveToPair(open, close);
-    }
+    MoveToChosen(ChoosePair(
+        mOpenToClose, [r](const ParenMap::Entry& e) { return e.key < r && r < e.value; }, Outer));
 }
 
 void NyqTextCtrl::JumpToHigher() {
@@ -863,16 +884,8 @@ void NyqTextCtrl::JumpToHigher() {
         return;
     }
     const long r = mHighlightOpen;
-    long open = -1, close = -1;
-    for (const ParenMap::Entry& e : mOpenToClose) {
-        if (e.key < r && r < e.value && e.key > open) {
-            open = e.key;
-            close = e.value;
-        }
-    }
-    if (open >= 0) {
-        MoveToPair(open, close);
-    }
+    MoveToChosen(ChoosePair(
+        mOpenToClose, [r](const ParenMap::Entry& e) { return e.key < r && r < e.value; }, Inner));
 }
 
 void NyqTextCtrl::JumpToPrevious() {
@@ -880,16 +893,8 @@ void NyqTextCtrl::JumpToPrevious() {
         return;
     }
     const long r = mHighlightOpen;
-    long open = -1, close = -1;
-    for (const ParenMap::Entry& e : mOpenToClose) {
-        if (e.key < r && e.key > open) {
-            open = e.key;
-            close = e.value;
-        }
-    }
-    if (open >= 0) {
-        MoveToPair(open, close);
-    }
+    MoveToChosen(
+        ChoosePair(mOpenToClose, [r](const ParenMap::Entry& e) { return e.key < r; }, Inner));
 }
 
 void NyqTextCtrl::JumpToNext() {
@@ -897,14 +902,6 @@ void NyqTextCtrl::JumpToNext() {
         return;
     }
     const long r = mHighlightOpen;
-    long open = -1, close = -1;
-    for (const ParenMap::Entry& e : mOpenToClose) {
-        if (e.key > r && (open < 0 || e.key < open)) {
-            open = e.key;
-            close = e.value;
-        }
-    }
-    if (open >= 0) {
-        MoveToPair(open, close);
-    }
+    MoveToChosen(
+        ChoosePair(mOpenToClose, [r](const ParenMap::Entry& e) { return e.key > r; }, Outer));
 }

@@ -64,6 +64,7 @@ private:
     void RebuildParenMaps();
     void RemoveHighlight();
     void MoveToPair(long open, long close);
+    void MoveToChosen(const ParenMap::Entry& pair);
     // The character directly before position `pos` (as the scan reads it: exact for ASCII, the
     // only characters looked for); 0 at position 0.
     wxChar CharBefore(long pos) const;
