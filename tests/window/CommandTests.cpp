@@ -66,6 +66,8 @@ TEST_F(CommandTest, EditCommandsActOnTheFocusedPaneElseOnTheOutput) {
 TEST_F(CommandTest, CutAndPasteGoToTheScriptWhenItHasTheFocus) {
     NyqTextCtrl* script = p->ScriptEditor();
     ASSERT_TRUE(Focus(script));
+    script->SetInsertionPoint(0);
+    EXPECT_FALSE(p->Enabled(wxID_CUT, true));  // nothing selected
     script->SetSelection(0, 7);
     EXPECT_TRUE(p->Enabled(wxID_CUT, false));
     p->Command(wxID_CUT);
