@@ -131,24 +131,23 @@ void Kettova::OnUpdateViewItems(wxUpdateUIEvent&) {
     bar->Check(IDM_SMALL_ICONS, !mUseLargeIcons);
 }
 
-void Kettova::OnUpdateScriptPane(wxUpdateUIEvent&) {
-    if (!mScriptGroup || !mScriptEditor || wxWindow::FindFocus() != mScriptEditor) {
+// Puts the "*" on the label of the pane whose control has the focus, and takes it off the
+// other; with the focus elsewhere both labels stay, so the marker shows the pane used last.
+void Kettova::MarkFocusedPane(wxStaticBox* group, const wxString& label, wxWindow* control,
+                              wxStaticBox* other, const wxString& otherLabel) {
+    if (!group || !control || wxWindow::FindFocus() != control) {
         return;
     }
-    const wxString label = _("Script");
-    if (mScriptGroup->GetLabel() == label) {
-        mScriptGroup->SetLabel(label + "*");
-        mOutputGroup->SetLabel(_("Output"));
+    if (group->GetLabel() == label) {
+        group->SetLabel(label + "*");
+        other->SetLabel(otherLabel);
     }
 }
 
+void Kettova::OnUpdateScriptPane(wxUpdateUIEvent&) {
+    MarkFocusedPane(mScriptGroup, _("Script"), mScriptEditor, mOutputGroup, _("Output"));
+}
+
 void Kettova::OnUpdateOutputPane(wxUpdateUIEvent&) {
-    if (!mOutputGroup || !mOutputView || wxWindow::FindFocus() != mOutputView) {
-        return;
-    }
-    const wxString label = _("Output");
-    if (mOutputGroup->GetLabel() == label) {
-        mOutputGroup->SetLabel(label + "*");
-        mScriptGroup->SetLabel(_("Script"));
-    }
+    MarkFocusedPane(mOutputGroup, _("Output"), mOutputView, mScriptGroup, _("Script"));
 }

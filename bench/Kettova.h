@@ -81,6 +81,8 @@ private:
     void OnUpdatePaste(wxUpdateUIEvent& event);
     void OnUpdateClear(wxUpdateUIEvent& event);
     void OnUpdateViewItems(wxUpdateUIEvent& event);
+    void MarkFocusedPane(wxStaticBox* group, const wxString& label, wxWindow* control,
+                         wxStaticBox* other, const wxString& otherLabel);
     void OnUpdateScriptPane(wxUpdateUIEvent& event);
     void OnUpdateOutputPane(wxUpdateUIEvent& event);
 
