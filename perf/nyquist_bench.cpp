@@ -3,11 +3,14 @@
 //   full     Go as the workbench does it: the host's Nyquist effect applied by a project,
 //            std::cout carried by the redirector into a read-only output view, timed until
 //            the last line is in the view and the event queue is drained;
-//   stop     the same run, stopped after a while: time from Stop to the return of OnEffect.
+//   stop     the same run, stopped after a while: time from Stop to the return of OnEffect;
+//   gtk      the toolkit's floor: the lines inserted straight into a GTK text view with no wx,
+//            one insert per line and 1,000 lines per insert, timed the same way.
 // During the full run a 10 ms timer stands in for a user's events, and the longest gap
 // between two idle events is recorded. Run under xvfb-run; the figures that matter are the
 // ratios against the bare interpreter, measured alternately in the same process.
 #include <fcntl.h>
+#include <gtk/gtk.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -148,6 +151,41 @@ double RunAppendsOnly(wxTextCtrl* view) {
     return Ms(Clock::now() - start);
 }
 
+// The same lines inserted at the end of a read-only GTK text view (no wrapping, as the output
+// view in this benchmark), `perInsert` lines per insert, until drained.
+double RunRawGtk(int perInsert) {
+    GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+    gtk_window_set_default_size(GTK_WINDOW(window), 700, 500);
+    GtkWidget* scrolled = gtk_scrolled_window_new(nullptr, nullptr);
+    GtkWidget* view = gtk_text_view_new();
+    gtk_text_view_set_editable(GTK_TEXT_VIEW(view), FALSE);
+    gtk_container_add(GTK_CONTAINER(scrolled), view);
+    gtk_container_add(GTK_CONTAINER(window), scrolled);
+    gtk_widget_show_all(window);
+    Drain();
+    GtkTextBuffer* buffer = gtk_text_view_get_buffer(GTK_TEXT_VIEW(view));
+    std::string batch;
+    const Clock::time_point start = Clock::now();
+    for (int i = 0; i < gLines; ++i) {
+        batch += std::to_string(i);
+        batch += '\n';
+        if ((i + 1) % perInsert == 0 || i + 1 == gLines) {
+            GtkTextIter end;
+            gtk_text_buffer_get_end_iter(buffer, &end);
+            gtk_text_buffer_insert(buffer, &end, batch.data(), gint(batch.size()));
+            batch.clear();
+        }
+        if (i % 1000 == 999) {
+            wxTheApp->Yield();
+        }
+    }
+    Drain();
+    const double elapsed = Ms(Clock::now() - start);
+    gtk_widget_destroy(window);
+    Drain();
+    return elapsed;
+}
+
 struct FullRun {
     double total = 0;   // Go until the last line is shown and the queue is drained
     double maxGap = 0;  // longest time between two idle events
@@ -254,8 +292,13 @@ int main(int argc, char** argv) {
     Drain();
 
     std::vector<double> bare, plainAppends, appends, full, ratio, appendRatio, gaps, stops;
+    std::vector<double> gtkLine, gtkBatch;
     for (int i = 0; i < rounds; ++i) {
         const double b = RunBare();
+        const double gl = RunRawGtk(1);
+        const double gb = RunRawGtk(1000);
+        gtkLine.push_back(gl / b);
+        gtkBatch.push_back(gb / b);
         const double p = RunAppendsOnly(plain);
         const double a = RunAppendsOnly(view);
         const FullRun f = RunFull(project, view, -1);
@@ -275,16 +318,20 @@ int main(int argc, char** argv) {
         std::printf(
             "round %d: bare %.0f ms, appends only %.0f ms (%.2fx; plain control %.0f ms), full "
             "%.0f ms (%.2fx; OnEffect returned after %.0f ms), "
-            "longest idle gap %.1f ms, stop to return %.0f ms\n",
-            i + 1, b, a, a / b, p, f.total, f.total / b, f.toReturn, f.maxGap, s.stopToReturn);
+            "longest idle gap %.1f ms, stop to return %.0f ms; GTK alone %.0f ms a line at a time "
+            "(%.2fx), %.0f ms 1,000 lines at a time (%.2fx)\n",
+            i + 1, b, a, a / b, p, f.total, f.total / b, f.toReturn, f.maxGap, s.stopToReturn, gl,
+            gl / b, gb, gb / b);
         std::fflush(stdout);
     }
     std::printf(
         "median of %d rounds, %d lines: bare %.0f ms, appends only %.0f ms (%.2fx; plain "
         "control %.0f ms), full %.0f ms, ratio %.2fx, "
-        "longest idle gap %.1f ms, stop to return %.0f ms\n",
+        "longest idle gap %.1f ms, stop to return %.0f ms; GTK alone %.2fx a line at a time, "
+        "%.2fx 1,000 lines at a time\n",
         rounds, gLines, Median(bare), Median(appends), Median(appendRatio), Median(plainAppends),
-        Median(full), Median(ratio), Median(gaps), Median(stops));
+        Median(full), Median(ratio), Median(gaps), Median(stops), Median(gtkLine),
+        Median(gtkBatch));
 
     frame->Destroy();
     plainFrame->Destroy();
