@@ -146,6 +146,26 @@ std::vector<double> ArrowOntoClose(bool ours, const wxString& code, int reps) {
     return t;
 }
 
+// One whole pass of the paren scan over the text as the editor keeps it, with nothing else:
+// what every text change costs the editor on top of the bare control.
+double ScanAlone(const wxString& code, int reps) {
+    std::string bytes(code.length(), '\0');
+    std::transform(code.wc_str(), code.wc_str() + code.length(), bytes.begin(), ScanByte);
+    ParenMap openToClose, closeToOpen;
+    ParenScanner scanner;
+    std::vector<double> t;
+    for (int i = 0; i <= reps; ++i) {
+        const Clock::time_point start = Clock::now();
+        scanner.Begin(openToClose, closeToOpen);
+        scanner.Feed(bytes.data(), bytes.size());
+        scanner.End();
+        if (i > 0) {
+            t.push_back(std::chrono::duration<double, std::milli>(Clock::now() - start).count());
+        }
+    }
+    return Median(t);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -172,7 +192,8 @@ int main(int argc, char** argv) {
     }
     std::printf("median ms per keystroke, all work done (%d keys each)\n\n", reps);
     std::printf("| size | bare: type | editor: type | ratio | bare: Right onto ')' | "
-                "editor: Right onto ')' | ratio |\n|---|---:|---:|---:|---:|---:|---:|\n");
+                "editor: Right onto ')' | ratio | scan alone | scan / bare type |\n"
+                "|---|---:|---:|---:|---:|---:|---:|---:|---:|\n");
     for (const auto& size : sizes) {
         const wxString code = MakeNyquistCode(size.chars);
         // Bare and editor alternate, twice, so that drift of a shared machine hits both.
@@ -185,9 +206,10 @@ int main(int argc, char** argv) {
         }
         const double bt = Median(bareType), ot = Median(ourType);
         const double ba = Median(bareArrow), oa = Median(ourArrow);
-        std::printf("| %s | %.2f | %.2f | %.2f | %.2f | %.2f | %.2f |\n", size.label, bt, ot,
-                    ot / bt, ba, oa, oa / ba);
-        std::printf("|   (ratios against the bare control's typed key) | | | %.2f | | | %.2f |\n",
+        const double scan = ScanAlone(code, reps);
+        std::printf("| %s | %.2f | %.2f | %.2f | %.2f | %.2f | %.2f | %.3f | %.2f |\n", size.label,
+                    bt, ot, ot / bt, ba, oa, oa / ba, scan, scan / bt);
+        std::printf("|   (ratios against the bare control's typed key) | | | %.2f | | | %.2f | | |\n",
                     ot / bt, oa / bt);
         std::fflush(stdout);
     }
