@@ -41,7 +41,7 @@ for suite in "${suites[@]}"; do
       echo "=== ThreadSanitizer build and the runner's tests"
       "$top/tools/setup.sh" "$top/build-tsan" -DKETTOVA_TSAN=ON --target nyquist_tests
       TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1:suppressions=$top/tools/sanitizers/tsan.supp \
-        run_ctest "$top/build-tsan" -R '^(Nyquist|OutputFilter|Redirector)' "$@"
+        run_ctest "$top/build-tsan" -E '_NOT_BUILT$|^HeadlessDemo$' "$@"
       ;;
   esac
   echo "=== $suite: $((SECONDS - start)) s"
