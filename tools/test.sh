@@ -35,7 +35,11 @@ for suite in "${suites[@]}"; do
       ASAN_OPTIONS=detect_leaks=1:check_initialization_order=1:detect_stack_use_after_return=0 \
       LSAN_OPTIONS=suppressions=$top/tools/sanitizers/lsan.supp:print_suppressions=0:malloc_context_size=${KETTOVA_LEAK_FRAMES:-8} \
       UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
-        run_ctest "$top/build-asan" "$@"
+        run_ctest "$top/build-asan" "$@" || {
+          echo "A leak's stack stops at the first toolkit frame; for the whole stack run the" \
+               "failing test again with ASAN_OPTIONS=detect_leaks=1:fast_unwind_on_malloc=0" >&2
+          exit 1
+        }
       ;;
     tsan)
       echo "=== ThreadSanitizer build and the runner's tests"
