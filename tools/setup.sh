@@ -1,9 +1,19 @@
 #!/usr/bin/env bash
 # Installs what a fresh Debian bookworm machine lacks, then configures and builds.
-# Usage: tools/setup.sh [build-dir]   (default: build)
+# Usage: tools/setup.sh [build-dir [cmake-option... ] [--target TARGET]...]
+#   (default: build; e.g. tools/setup.sh build-asan -DKETTOVA_SANITIZE=ON)
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 build=${1:-$top/build}
+shift $(($# > 0 ? 1 : 0))
+options=()
+targets=()
+while (($#)); do
+  case $1 in
+    --target) targets+=(--target "$2"); shift 2 ;;
+    *) options+=("$1"); shift ;;
+  esac
+done
 
 packages=(cmake make g++ pkg-config libwxgtk3.2-dev libgtk-3-dev xvfb xauth nyquist
           libgtest-dev libgmock-dev fonts-dejavu-core openbox)
@@ -20,5 +30,5 @@ if ((${#missing[@]})); then
     "${missing[@]}" >/dev/null
 fi
 
-cmake -S "$top" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build "$build" -j"$(nproc)"
+cmake -S "$top" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo ${options[@]+"${options[@]}"} >/dev/null
+cmake --build "$build" -j"$(nproc)" ${targets[@]+"${targets[@]}"}

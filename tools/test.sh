@@ -1,7 +1,52 @@
 #!/usr/bin/env bash
-# Sets up, builds and runs the whole test suite under Xvfb.
+# Sets up, builds and runs the test suites under Xvfb: the plain build first, then the same
+# tests built with AddressSanitizer and UndefinedBehaviorSanitizer, then the runner's tests
+# built with ThreadSanitizer. Every suite must pass.
+# Usage: tools/test.sh [--plain|--sanitize|--tsan] [ctest-argument...]
+#   With one of the flags only that suite runs; the ctest arguments go to every suite run.
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
-"$top/tools/setup.sh" "$top/build"
-cd "$top/build"
-xvfb-run -a -s "-screen 0 1280x1024x24" ctest --output-on-failure "$@"
+suites=(plain sanitize tsan)
+case ${1:-} in
+  --plain) suites=(plain); shift ;;
+  --sanitize) suites=(sanitize); shift ;;
+  --tsan) suites=(tsan); shift ;;
+esac
+
+run_ctest() {
+  local build=$1
+  shift
+  (cd "$build" && xvfb-run -a -s "-screen 0 1280x1024x24" ctest --output-on-failure "$@")
+}
+
+for suite in "${suites[@]}"; do
+  start=$SECONDS
+  case $suite in
+    plain)
+      echo "=== Plain build and tests"
+      "$top/tools/setup.sh" "$top/build"
+      run_ctest "$top/build" "$@"
+      ;;
+    sanitize)
+      echo "=== AddressSanitizer and UndefinedBehaviorSanitizer build and tests"
+      "$top/tools/setup.sh" "$top/build-asan" -DKETTOVA_SANITIZE=ON
+      # A leak stack is kept short (malloc_context_size) so that the toolkit frames of the
+      # main loop below an event handler of ours do not match the toolkit suppressions.
+      ASAN_OPTIONS=detect_leaks=1:check_initialization_order=1:detect_stack_use_after_return=0 \
+      LSAN_OPTIONS=suppressions=$top/tools/sanitizers/lsan.supp:print_suppressions=0:malloc_context_size=${KETTOVA_LEAK_FRAMES:-8} \
+      UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+        run_ctest "$top/build-asan" "$@" || {
+          echo "A leak's stack stops at the first toolkit frame; for the whole stack run the" \
+               "failing test again with ASAN_OPTIONS=detect_leaks=1:fast_unwind_on_malloc=0" >&2
+          exit 1
+        }
+      ;;
+    tsan)
+      echo "=== ThreadSanitizer build and the runner's tests"
+      "$top/tools/setup.sh" "$top/build-tsan" -DKETTOVA_TSAN=ON --target nyquist_tests
+      TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1:suppressions=$top/tools/sanitizers/tsan.supp \
+        run_ctest "$top/build-tsan" -E '_NOT_BUILT$|^HeadlessDemo$' "$@"
+      ;;
+  esac
+  echo "=== $suite: $((SECONDS - start)) s"
+done

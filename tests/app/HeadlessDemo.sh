@@ -1,0 +1,29 @@
+#!/usr/bin/env bash
+# What tools/run.sh does without a display: the host opens the example in the workbench,
+# runs it, checks what it printed and saves a picture. Under the sanitizer build a report
+# ends the program with a failing status; the report text is checked as well, in case a
+# report ever comes without one.
+# Usage: HeadlessDemo.sh SONAVEL EXAMPLES-DIR
+set -euo pipefail
+sonavel=$1
+examples=$2
+dir=$(mktemp -d)
+trap 'rm -rf "$dir"' EXIT
+status=0
+"$sonavel" --config "$dir/sonavel.cfg" --demo-screenshot "$dir/workbench.png" \
+  --demo-script "$examples/hello.ny" --demo-expect "$examples/hello.out" \
+  >"$dir/stdout" 2>"$dir/stderr" || status=$?
+cat "$dir/stdout"
+cat "$dir/stderr" >&2
+if [ "$status" -ne 0 ]; then
+  echo "HeadlessDemo: sonavel exited with status $status" >&2
+  exit 1
+fi
+if grep -Eq 'ERROR: [A-Za-z]+Sanitizer|runtime error:|WARNING: [A-Za-z]+Sanitizer' "$dir/stderr"; then
+  echo "HeadlessDemo: a sanitizer reported a problem" >&2
+  exit 1
+fi
+if [ "$(head -c 8 "$dir/workbench.png" | od -An -tx1 | tr -d ' \n')" != 89504e470d0a1a0a ]; then
+  echo "HeadlessDemo: no PNG picture was saved" >&2
+  exit 1
+fi
