@@ -10,6 +10,7 @@
 #include "NyquistEffect.h"
 #include "Prefs.h"
 #include "Project.h"
+#include "audio/ClipHistory.h"
 
 namespace {
 // Module notices.
@@ -46,6 +47,18 @@ SonavelProject* HostSession::Start(const Options& options) {
         mProject->SetStatusText(mLoadError);
         if (options.showErrors) {
             wxMessageBox(mLoadError, "Sonavel", wxOK | wxICON_ERROR, mProject);
+        }
+    }
+    if (!options.audioPath.empty()) {
+        if (mProject->ImportAudio(options.audioPath, &mAudioError)) {
+            // The project starts with the file: there is nothing before it to go back to.
+            mProject->GetHistory().Reset(mProject->GetClip());
+        } else {
+            fprintf(stderr, "sonavel: %s\n", static_cast<const char*>(mAudioError.utf8_str()));
+            mProject->SetStatusText(mAudioError);
+            if (options.showErrors) {
+                wxMessageBox(mAudioError, "Sonavel", wxOK | wxICON_ERROR, mProject);
+            }
         }
     }
     mProject->Show();
