@@ -10,7 +10,6 @@
 #include "NyquistEffect.h"
 #include "Prefs.h"
 #include "Project.h"
-#include "audio/ClipHistory.h"
 
 namespace {
 // Module notices.
@@ -52,7 +51,7 @@ SonavelProject* HostSession::Start(const Options& options) {
     if (!options.audioPath.empty()) {
         if (mProject->ImportAudio(options.audioPath, &mAudioError)) {
             // The project starts with the file: there is nothing before it to go back to.
-            mProject->GetHistory().Reset(mProject->GetClip());
+            mProject->StartWithClip(mProject->GetClip());
         } else {
             fprintf(stderr, "sonavel: %s\n", static_cast<const char*>(mAudioError.utf8_str()));
             mProject->SetStatusText(mAudioError);

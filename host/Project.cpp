@@ -179,6 +179,11 @@ void SonavelProject::ChangeClip(std::shared_ptr<const Clip> clip, const wxString
     ShowClip();
 }
 
+void SonavelProject::StartWithClip(std::shared_ptr<const Clip> clip) {
+    mHistory->Reset(std::move(clip));
+    ShowClip();
+}
+
 bool SonavelProject::ImportAudio(const wxString& path, wxString* error) {
     ClipPtr clip = ReadSoundFile(path, error);
     if (!clip) {

@@ -56,6 +56,8 @@ public:
     // Makes `clip` the project's clip after the change `action` ("Import", an effect's name),
     // which Edit > Undo can take back.
     void ChangeClip(std::shared_ptr<const Clip> clip, const wxString& action);
+    // Makes `clip` the project's clip with nothing to undo (a project that starts with it).
+    void StartWithClip(std::shared_ptr<const Clip> clip);
     // Reads the sound file at `path` and makes it the clip (an undoable change). On failure
     // returns false with a sentence in `error`; the clip stays as it was.
     bool ImportAudio(const wxString& path, wxString* error);

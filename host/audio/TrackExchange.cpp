@@ -154,10 +154,13 @@ ScriptValue TrackExchange::TakeBack(const wxString& text, const wxString& clipNa
 }
 
 bool IsMissingTrack(const wxString& runMessage) {
-    return runMessage.Lower().Contains("unbound variable - *track*");
+    const wxString message = runMessage.Lower();
+    return message.EndsWith("unbound variable - *track*") ||
+           message.EndsWith("unbound variable - len");
 }
 
 wxString NoAudioMessage() {
-    return _("The project holds no audio for *track*: import some with File > Import Audio... "
-             "(Ctrl+Shift+I) in the project window, or start sonavel with --audio FILE.");
+    return _("The project holds no audio, so *track* and len are unbound: import some with "
+             "File > Import Audio... (Ctrl+Shift+I) in the project window, or start sonavel "
+             "with --audio FILE.");
 }

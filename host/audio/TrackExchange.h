@@ -52,7 +52,8 @@ SONAVEL_API std::string MakeResultEpilogue(const std::string& soundPath,
 // The longest sound a script may return: a sound without end would fill the disk.
 inline constexpr double kMaxResultSeconds = 3600.0;
 
-// True when a run failed because the script used `*track*` while the project held no clip.
+// True when a run failed because the script used `*track*` or `len` while the project held
+// no clip.
 SONAVEL_API bool IsMissingTrack(const wxString& runMessage);
 // The one line that tells the user so, and how to get audio.
 SONAVEL_API wxString NoAudioMessage();
