@@ -65,7 +65,9 @@ std::string MakeTrackPreamble(const std::string& trackPath, size_t frames, doubl
 std::string MakeResultEpilogue(const std::string& soundPath, const std::string& kindPath,
                                double maxSeconds) {
     // Runs after the driver has reported the value, so what s-save prints is not taken for
-    // the script's output. The counting file is written only once the sound file is complete.
+    // the script's output. The counting file says "saving" until the sound file is complete,
+    // then "sounds": a run stopped or killed in between leaves no half-written sound behind
+    // that could pass for the result.
     // s-save is handed the value through an expression that drops every other reference to
     // it, so that the samples are written as they are computed instead of being kept.
     std::string lisp;
@@ -80,6 +82,11 @@ std::string MakeResultEpilogue(const std::string& soundPath, const std::string& 
         "          (if (not (soundp (aref *sonavel-value* i))) (setq *sonavel-sounds* 0))))))"
         " (if (> *sonavel-sounds* 0) (progn"
         "  (setq *track* nil)"
+        "  (setq *sonavel-kind* (open " +
+        LispString(kindPath) +
+        " :direction :output))"
+        "  (format *sonavel-kind* \"saving ~a~%\" *sonavel-sounds*)"
+        "  (close *sonavel-kind*)"
         "  (if (<= *sonavel-sounds* 2) (progn"
         "   (setq *sonavel-max* (truncate (* " +
         Number(maxSeconds) +
@@ -134,11 +141,16 @@ ScriptValue TrackExchange::TakeBack(const wxString& text, const wxString& clipNa
     std::ifstream kind(mFolder + "/" + kKindFile);
     std::string word;
     int count = 0;
-    if (!(kind >> word >> count) || word != "sounds" || count <= 0) {
+    if (!(kind >> word >> count) || (word != "sounds" && word != "saving") || count <= 0) {
         return value;
     }
     value.sounds = count;
     if (count > Clip::kMaxChannels) {
+        return value;
+    }
+    if (word == "saving") {
+        value.readError = _("The Nyquist script returned a sound, but the run ended before the "
+                            "sound was saved; the audio is unchanged.");
         return value;
     }
     wxString why;

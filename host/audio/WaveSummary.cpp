@@ -2,20 +2,49 @@
 
 #include <algorithm>
 
+namespace {
+// Eight running minima, maxima and sums side by side, so that the compiler can keep them in
+// vector registers; the sums of squares are those of a block, where float is exact enough.
+constexpr int kLanes = 8;
+}  // namespace
+
+WaveSummary::Block WaveSummary::SummariseBlock(const float* samples, size_t count) {
+    float lo[kLanes];
+    float hi[kLanes];
+    float squares[kLanes];
+    for (int l = 0; l < kLanes; ++l) {
+        lo[l] = hi[l] = samples[0];
+        squares[l] = 0.0f;
+    }
+    size_t i = 0;
+    for (; i + kLanes <= count; i += kLanes) {
+        for (int l = 0; l < kLanes; ++l) {
+            const float s = samples[i + l];
+            lo[l] = s < lo[l] ? s : lo[l];
+            hi[l] = s > hi[l] ? s : hi[l];
+            squares[l] += s * s;
+        }
+    }
+    Block block{lo[0], hi[0], 0.0};
+    for (int l = 0; l < kLanes; ++l) {
+        block.min = std::min(block.min, lo[l]);
+        block.max = std::max(block.max, hi[l]);
+        block.sumSquares += squares[l];
+    }
+    for (; i < count; ++i) {
+        const float s = samples[i];
+        block.min = std::min(block.min, s);
+        block.max = std::max(block.max, s);
+        block.sumSquares += double(s) * s;
+    }
+    return block;
+}
+
 WaveSummary::WaveSummary(const float* samples, size_t count) : mSamples(samples), mCount(count) {
     mFine.reserve((count + kFine - 1) / kFine);
     for (size_t start = 0; start < count; start += kFine) {
         const size_t end = std::min(count, start + kFine);
-        float lo = samples[start];
-        float hi = samples[start];
-        double squares = 0.0;
-        for (size_t i = start; i < end; ++i) {
-            const float s = samples[i];
-            lo = s < lo ? s : lo;
-            hi = s > hi ? s : hi;
-            squares += double(s) * s;
-        }
-        mFine.push_back({lo, hi, squares});
+        mFine.push_back(SummariseBlock(samples + start, end - start));
     }
     constexpr size_t perCoarse = kCoarse / kFine;
     mCoarse.reserve((mFine.size() + perCoarse - 1) / perCoarse);

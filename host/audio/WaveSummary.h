@@ -26,7 +26,8 @@ public:
     WaveSummary(const float* samples, size_t count);
 
     // The samples [begin, end) (clamped to the clip), exactly: min and max are those of the
-    // samples themselves; the sum of squares is summed in another order than a plain loop.
+    // samples themselves; the sum of squares is summed in another order than a plain loop,
+    // in float within a block, so it agrees with one to about six digits.
     Stats Query(size_t begin, size_t end) const;
 
     // Whole blocks are read from the summary: a range that starts and ends on a multiple of
@@ -39,6 +40,7 @@ private:
         float max;
         double sumSquares;
     };
+    static Block SummariseBlock(const float* samples, size_t count);
     static void Add(Stats& stats, const Block& block, size_t count);
     void AddSamples(Stats& stats, size_t begin, size_t end) const;
     void AddFine(Stats& stats, size_t firstBlock, size_t lastBlock) const;

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include <wx/dcbuffer.h>
+#include <wx/bitmap.h>
 #include <wx/dcclient.h>
 #include <wx/settings.h>
 
@@ -185,13 +186,54 @@ void WaveformView::Draw(wxDC& dc, const wxSize& size, const wxRect& update) cons
         dc.DrawLine(x, kRulerHeight - 6, x, kRulerHeight);
         dc.DrawText(RulerLabel(at, step), x + 3, 3);
     }
-
-    // The lanes, one per channel.
+    // The lanes, one per channel, drawn pixel by pixel into an image that goes to the screen
+    // in one piece: a line call per column costs the toolkit far more than the pixels do.
     const int channels = clip.GetChannels();
     const int gap = 3;
     const int top = kRulerHeight + gap;
     const int laneHeight = std::max(1, (height - top - gap * (channels - 1)) / channels);
-    std::vector<wxPoint> envelope;
+    const int columns = last - first;
+    const int rows = height - kRulerHeight;
+    if (columns <= 0 || rows <= 0) {
+        return;
+    }
+    if (!mImage.IsOk() || mImage.GetWidth() != columns || mImage.GetHeight() != rows) {
+        mImage.Create(columns, rows, false);
+    }
+    unsigned char* pixels = mImage.GetData();
+    struct Rgb {
+        unsigned char r, g, b;
+    };
+    const auto rgb = [](const wxColour& colour) {
+        return Rgb{colour.Red(), colour.Green(), colour.Blue()};
+    };
+    const auto fillRow = [&](int row, Rgb colour) {
+        unsigned char* p = pixels + size_t(row) * columns * 3;
+        for (int x = 0; x < columns; ++x, p += 3) {
+            p[0] = colour.r;
+            p[1] = colour.g;
+            p[2] = colour.b;
+        }
+    };
+    const auto fillColumn = [&](int x, int y1, int y2, Rgb colour) {
+        // Rows y1..y2 inclusive, in view coordinates.
+        y1 = std::max(y1, kRulerHeight);
+        y2 = std::min(y2, height - 1);
+        unsigned char* p = pixels + (size_t(y1 - kRulerHeight) * columns + x) * 3;
+        for (int y = y1; y <= y2; ++y, p += columns * 3) {
+            p[0] = colour.r;
+            p[1] = colour.g;
+            p[2] = colour.b;
+        }
+    };
+    const Rgb background = rgb(kBackground);
+    const Rgb laneBackground = rgb(kLaneBackground);
+    const Rgb zeroLine = rgb(kZeroLine);
+    const Rgb wave = rgb(kWave);
+    const Rgb rms = rgb(kRms);
+    for (int row = 0; row < rows; ++row) {
+        fillRow(row, background);
+    }
     for (int c = 0; c < channels; ++c) {
         const int laneTop = top + c * (laneHeight + gap);
         const double middle = laneTop + laneHeight / 2.0;
@@ -200,44 +242,28 @@ void WaveformView::Draw(wxDC& dc, const wxSize& size, const wxRect& update) cons
             const float v = std::max(-1.0f, std::min(1.0f, value));
             return static_cast<int>(std::lround(middle - v * half));
         };
-        dc.SetPen(*wxTRANSPARENT_PEN);
-        dc.SetBrush(wxBrush(kLaneBackground));
-        dc.DrawRectangle(first, laneTop, last - first, laneHeight);
-        dc.SetPen(wxPen(kZeroLine));
-        dc.DrawLine(first, y(0.0f), last, y(0.0f));
-
+        for (int row = laneTop; row < laneTop + laneHeight && row < height; ++row) {
+            fillRow(row - kRulerHeight, laneBackground);
+        }
+        const int zero = y(0.0f);
+        if (zero < height) {
+            fillRow(zero - kRulerHeight, zeroLine);
+        }
         ComputeColumns(clip, c, width, first, last, &mColumns);
-        // Each column a vertical line from its minimum to its maximum, then the RMS band
-        // inside it; the lines of a run of columns are drawn in one call.
-        dc.SetPen(wxPen(kWave));
-        for (int pass = 0; pass < 2; ++pass) {
-            dc.SetPen(wxPen(pass == 0 ? kWave : kRms));
-            envelope.clear();
-            for (int x = first; x < last; ++x) {
-                const WaveColumn& column = mColumns[x - first];
-                if (column.empty) {
-                    continue;
-                }
-                int y1;
-                int y2;
-                if (pass == 0) {
-                    y1 = y(column.max);
-                    y2 = y(column.min);
-                } else {
-                    y1 = y(std::min(column.max, column.rms));
-                    y2 = y(std::max(column.min, -column.rms));
-                    if (y2 <= y1) {
-                        continue;
-                    }
-                }
-                envelope.emplace_back(x, y1);
-                envelope.emplace_back(x, y2 + 1);
+        for (int x = 0; x < columns; ++x) {
+            const WaveColumn& column = mColumns[x];
+            if (column.empty) {
+                continue;
             }
-            for (size_t i = 0; i < envelope.size(); i += 2) {
-                dc.DrawLine(envelope[i], envelope[i + 1]);
+            fillColumn(x, y(column.max), y(column.min), wave);
+            const int rmsTop = y(std::min(column.max, column.rms));
+            const int rmsBottom = y(std::max(column.min, -column.rms));
+            if (rmsBottom > rmsTop + 1) {
+                fillColumn(x, rmsTop + 1, rmsBottom - 1, rms);
             }
         }
     }
+    dc.DrawBitmap(wxBitmap(mImage), first, kRulerHeight);
 
     const int playX = PositionToX(mPlayFrame);
     if (playX >= first - 1 && playX <= last) {

@@ -5,6 +5,7 @@
 
 #include <vector>
 
+#include <wx/image.h>
 #include <wx/window.h>
 
 #include "Clip.h"
@@ -55,6 +56,7 @@ private:
     ClipPtr mClip;
     long long mPlayFrame = -1;
     mutable std::vector<WaveColumn> mColumns;  // reused between paints
+    mutable wxImage mImage;
 
     wxDECLARE_EVENT_TABLE();
 };

@@ -84,7 +84,7 @@ TEST(WaveSummaryTest, AgreesWithBruteForceOverRandomClipsAndRanges) {
             }
             ASSERT_EQ(stats.min, lo) << begin << ".." << end;
             ASSERT_EQ(stats.max, hi) << begin << ".." << end;
-            ASSERT_NEAR(stats.sumSquares, squares, 1e-9 * std::max(1.0, squares));
+            ASSERT_NEAR(stats.sumSquares, squares, 1e-5 * std::max(1.0, squares));
         }
     }
 }
