@@ -99,10 +99,15 @@ bool NyquistEffect::Apply(SonavelProject& project) {
     const NyquistRun::Result result = run.Execute(interpreter, origin, mCommand);
     mRun = outer;
 
+    bool tookBack = true;
     if (result.outcome == NyquistRun::Outcome::Finished) {
         mResult = result.value;
-        const ResultAction action =
-            DecideResult(exchange.TakeBack(result.value, clip ? clip->GetName() : "Nyquist"));
+        const ScriptValue value =
+            exchange.TakeBack(result.value, clip ? clip->GetName() : "Nyquist");
+        const ResultAction action = DecideResult(value);
+        // A sound the project could not take (stopped while it was saved, three channels)
+        // is not a finished application of the effect.
+        tookBack = value.sounds == 0 || value.clip != nullptr;
         if (action.alsoInOutput) {
             tell(action.status);
         }
@@ -117,5 +122,5 @@ bool NyquistEffect::Apply(SonavelProject& project) {
     } else {
         status(result.message);
     }
-    return result.outcome == NyquistRun::Outcome::Finished;
+    return result.outcome == NyquistRun::Outcome::Finished && tookBack;
 }

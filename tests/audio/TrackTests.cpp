@@ -7,7 +7,9 @@
 #include <functional>
 
 #include <gtest/gtest.h>
+#include <wx/dir.h>
 #include <wx/filename.h>
+#include <wx/timer.h>
 #include <wx/frame.h>
 #include <wx/menu.h>
 #include <wx/statusbr.h>
@@ -169,6 +171,47 @@ TEST_F(TrackTest, NoSampleIsRoundedOnTheWayThroughTheInterpreter) {
     EXPECT_EQ(swapped->GetSamples(0), stereo->GetSamples(1));
     EXPECT_EQ(swapped->GetSamples(1), stereo->GetSamples(0));
     EXPECT_EQ(swapped->GetName(), "tone");
+}
+
+TEST_F(TrackTest, StoppedWhileItsSoundIsSavedTheRunChangesNothingAndLeavesNoFiles) {
+    // The run's folders go to a TMPDIR of the test's own, so leftovers can be counted.
+    const wxString tmp = wxFileName(TempDir(), "tmp").GetFullPath();
+    ASSERT_TRUE(wxFileName::Mkdir(tmp));
+    const char* oldTmp = getenv("TMPDIR");
+    const std::string keep = oldTmp ? oldTmp : "";
+    setenv("TMPDIR", Utf8(tmp).c_str(), 1);
+    const ClipPtr start = Tone(1, 44100, 0.5);
+    mProject->StartWithClip(start);
+    // An hour of sound takes seconds to save; Stop comes once the saving has begun.
+    bool stopped = false;
+    wxTimer user;
+    user.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
+        wxArrayString files;
+        wxDir::GetAllFiles(tmp, &files, "result.txt");
+        for (const wxString& file : files) {
+            std::ifstream kind(Utf8(file));
+            std::string word;
+            if (!stopped && kind >> word && word == "saving") {
+                stopped = true;
+                mProject->StopRunningEffects();
+            }
+        }
+    });
+    user.Start(10);
+    EXPECT_FALSE(Run("(abs-env (osc 60 3600.0))"));
+    user.Stop();
+    EXPECT_TRUE(stopped);
+    EXPECT_EQ(mProject->GetClip(), start);
+    EXPECT_FALSE(Status().StartsWith("Nyquist script returned a sound")) << Utf8(Status());
+    EXPECT_FALSE(mProject->GetHistory().CanUndo());
+    wxArrayString left;
+    wxDir::GetAllFiles(tmp, &left, wxEmptyString, wxDIR_FILES | wxDIR_DIRS | wxDIR_HIDDEN);
+    EXPECT_TRUE(left.empty()) << Utf8(left.empty() ? wxString() : left[0]);
+    if (oldTmp) {
+        setenv("TMPDIR", keep.c_str(), 1);
+    } else {
+        unsetenv("TMPDIR");
+    }
 }
 
 TEST_F(TrackTest, EditUndoAndRedoBringBackTheClipBeforeAndAfterARun) {
