@@ -72,6 +72,10 @@ public:
     void StopPlaying();
     bool IsPlaying() const { return mPlaying; }
 
+    // The status bar is the project's own: it also tells assistive technologies what it shows.
+    wxStatusBar* OnCreateStatusBar(int number, long style, wxWindowID id,
+                                   const wxString& name) override;
+
 private:
     void ShowClip();
     void OnImportAudio(wxCommandEvent& event);

@@ -8,6 +8,8 @@
 #include <wx/dcclient.h>
 #include <wx/settings.h>
 
+#include "Accessibility.h"
+
 namespace {
 
 const wxColour kBackground(250, 250, 252);
@@ -95,11 +97,13 @@ WaveformView::WaveformView(wxWindow* parent, wxWindowID id)
     SetBackgroundStyle(wxBG_STYLE_PAINT);
     SetName("Waveform");
     SetMinSize(wxSize(120, 80));
+    DescribeWaveformView(this, wxString());
 }
 
 void WaveformView::SetClip(const ClipPtr& clip) {
     mClip = clip;
     mPlayFrame = -1;
+    DescribeWaveformView(this, mClip ? mClip->Describe() : wxString());
     Refresh();
 }
 

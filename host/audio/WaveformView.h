@@ -39,7 +39,8 @@ public:
     // The play position as a frame of the clip; -1: not playing.
     void SetPlayPosition(long long frame);
 
-    // One line describing what the view shows, for screen readers and status texts:
+    // One line describing what the view shows, for status texts and tests (readers get the
+    // clip's description through the accessibility tree, named "Waveform"):
     // "Waveform of song: 44100 Hz, stereo, 2:03.250 (...)" or "Waveform: no audio".
     wxString GetDescription() const;
 
