@@ -113,8 +113,10 @@ SonavelProject::SonavelProject(const wxString& title)
     SetMenuBar(bar);
 
     wxToolBar* transport = CreateToolBar(wxTB_HORIZONTAL | wxTB_TEXT | wxTB_HORZ_LAYOUT);
-    transport->AddTool(IDM_AUDIO_PLAY, _("Play"), TransportBitmap(true), _("Play the clip (Space)"));
-    transport->AddTool(IDM_AUDIO_STOP, _("Stop"), TransportBitmap(false), _("Stop playing (Space)"));
+    transport->AddTool(IDM_AUDIO_PLAY, _("Play"), TransportBitmap(true),
+                       _("Play the clip (Space)"));
+    transport->AddTool(IDM_AUDIO_STOP, _("Stop"), TransportBitmap(false),
+                       _("Stop playing (Space)"));
     transport->Realize();
 
     mWaveform = new WaveformView(this);
@@ -171,7 +173,9 @@ void SonavelProject::StopRunningEffects() {
 
 // ---- the clip ----
 
-std::shared_ptr<const Clip> SonavelProject::GetClip() const { return mHistory->Current(); }
+std::shared_ptr<const Clip> SonavelProject::GetClip() const {
+    return mHistory->Current();
+}
 
 void SonavelProject::ShowClip() {
     const ClipPtr& clip = mHistory->Current();
@@ -334,7 +338,9 @@ void SonavelProject::StopPlaying() {
     }
 }
 
-void SonavelProject::OnPlay(wxCommandEvent&) { StartPlaying(); }
+void SonavelProject::OnPlay(wxCommandEvent&) {
+    StartPlaying();
+}
 
 void SonavelProject::OnStop(wxCommandEvent&) {
     if (mPlaying) {

@@ -37,7 +37,9 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-double Ms(Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
+double Ms(Clock::duration d) {
+    return std::chrono::duration<double, std::milli>(d).count();
+}
 
 double Median(std::vector<double> v) {
     std::sort(v.begin(), v.end());
@@ -167,7 +169,7 @@ double HostShare(const ClipPtr& clip, const std::string& result) {
 }
 
 class BenchApp : public wxApp {
-public:
+  public:
     bool OnInit() override { return true; }
 };
 
@@ -211,9 +213,10 @@ int main(int argc, char** argv) {
     }
     const double bigMs = Median(bigPaint);
     const double smallMs = Median(smallPaint);
-    std::printf("repaint at %d px: %.1f min stereo %.2f ms, 1 s clip %.2f ms, ratio %.2f "
-                "(goal: under 16 ms and at most 2x)\n",
-                view->GetClientSize().x, minutes, bigMs, smallMs, bigMs / smallMs);
+    std::printf(
+        "repaint at %d px: %.1f min stereo %.2f ms, 1 s clip %.2f ms, ratio %.2f "
+        "(goal: under 16 ms and at most 2x)\n",
+        view->GetClientSize().x, minutes, bigMs, smallMs, bigMs / smallMs);
     std::printf("  (the view with no clip, only its message: %.2f ms)\n", Median(emptyPaint));
     frame->Destroy();
     Drain();
@@ -244,9 +247,10 @@ int main(int argc, char** argv) {
         decode.push_back(DecodeWithLibsndfile(wav16));
         import.push_back(Import(wav16));
     }
-    std::printf("import of the 16-bit WAV: %.0f ms, libsndfile's decode %.0f ms, ratio %.2f "
-                "(goal: at most 1.5x)\n",
-                Median(import), Median(decode), Median(import) / Median(decode));
+    std::printf(
+        "import of the 16-bit WAV: %.0f ms, libsndfile's decode %.0f ms, ratio %.2f "
+        "(goal: at most 1.5x)\n",
+        Median(import), Median(decode), Median(import) / Median(decode));
 
     // Run.
     auto* project = new SonavelProject("Bench");
@@ -265,12 +269,14 @@ int main(int argc, char** argv) {
     const double a = Median(alone);
     const double h = Median(host);
     const double w = Median(share);
-    std::printf("(mult *track* 0.5): through the host %.0f ms, ny alone (s-read, mult, s-save) "
-                "%.0f ms, ratio %.2f\n",
-                h, a, h / a);
-    std::printf("  the host's own share (write the clip, read the result back): %.0f ms = %.2fx "
-                "ny alone (goal: at most 1x)\n",
-                w, w / a);
+    std::printf(
+        "(mult *track* 0.5): through the host %.0f ms, ny alone (s-read, mult, s-save) "
+        "%.0f ms, ratio %.2f\n",
+        h, a, h / a);
+    std::printf(
+        "  the host's own share (write the clip, read the result back): %.0f ms = %.2fx "
+        "ny alone (goal: at most 1x)\n",
+        w, w / a);
 
     unlink(wav16.c_str());
     unlink(floatIn.c_str());

@@ -12,7 +12,7 @@
 #include "WaveSummary.h"
 
 class SONAVEL_API Clip {
-public:
+  public:
     static constexpr int kMaxChannels = 2;
 
     // `channels`: one or two vectors of equal length (shorter ones are padded with silence).
@@ -34,7 +34,7 @@ public:
     // "name: 44100 Hz, stereo, 2:03.250": one line for the status bar and for readers.
     wxString Describe() const;
 
-private:
+  private:
     std::vector<std::vector<float>> mChannels;
     size_t mFrames = 0;
     double mRate;

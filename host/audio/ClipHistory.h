@@ -11,7 +11,7 @@
 #include "HostApi.h"
 
 class SONAVEL_API ClipHistory {
-public:
+  public:
     static constexpr size_t kMinSteps = 10;
     static constexpr size_t kMaxSteps = 100;
 
@@ -33,7 +33,7 @@ public:
 
     size_t GetStepsBack() const { return mAt; }
 
-private:
+  private:
     struct State {
         ClipPtr clip;
         wxString action;  // the change that led to this state

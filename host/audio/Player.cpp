@@ -26,8 +26,8 @@ bool Player::Initialize(wxString* error) {
     return true;
 }
 
-int Player::Callback(const void*, void* output, unsigned long frames, const void*,
-                     unsigned long, void* self) {
+int Player::Callback(const void*, void* output, unsigned long frames, const void*, unsigned long,
+                     void* self) {
     auto* player = static_cast<Player*>(self);
     const Clip& clip = *player->mClip;
     const int channels = clip.GetChannels();
@@ -74,9 +74,9 @@ bool Player::Play(const ClipPtr& clip, size_t from, wxString* error) {
     mPosition = std::min(from, clip->GetFrames());
     mEnded = false;
     PaStream* stream = nullptr;
-    PaError status = Pa_OpenStream(&stream, nullptr, &params, clip->GetRate(),
-                                   paFramesPerBufferUnspecified, paClipOff,
-                                   reinterpret_cast<PaStreamCallback*>(&Player::Callback), this);
+    PaError status =
+        Pa_OpenStream(&stream, nullptr, &params, clip->GetRate(), paFramesPerBufferUnspecified,
+                      paClipOff, reinterpret_cast<PaStreamCallback*>(&Player::Callback), this);
     if (status == paNoError) {
         status = Pa_StartStream(stream);
         if (status != paNoError) {
@@ -103,7 +103,9 @@ void Player::Close() {
     mClip.reset();
 }
 
-void Player::Stop() { Close(); }
+void Player::Stop() {
+    Close();
+}
 
 bool Player::IsPlaying() {
     if (!mStream) {

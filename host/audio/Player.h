@@ -10,7 +10,7 @@
 #include "HostApi.h"
 
 class SONAVEL_API Player {
-public:
+  public:
     Player() = default;
     ~Player();
     Player(const Player&) = delete;
@@ -27,9 +27,9 @@ public:
     // The frame being played now (the last one handed to the device).
     size_t GetPosition() const { return mPosition.load(); }
 
-private:
-    static int Callback(const void* input, void* output, unsigned long frames,
-                        const void* timeInfo, unsigned long flags, void* self);
+  private:
+    static int Callback(const void* input, void* output, unsigned long frames, const void* timeInfo,
+                        unsigned long flags, void* self);
     bool Initialize(wxString* error);
     void Close();
 

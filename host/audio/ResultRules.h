@@ -8,15 +8,15 @@
 #include "HostApi.h"
 
 struct ScriptValue {
-    wxString text;      // the value as the interpreter printed it
-    int sounds = 0;     // 1: a sound; n > 1: an array of n sounds; 0: anything else
-    ClipPtr clip;       // the sound read back, when there was one to read
-    wxString readError; // why it could not be read back
+    wxString text;       // the value as the interpreter printed it
+    int sounds = 0;      // 1: a sound; n > 1: an array of n sounds; 0: anything else
+    ClipPtr clip;        // the sound read back, when there was one to read
+    wxString readError;  // why it could not be read back
 };
 
 struct ResultAction {
-    ClipPtr replaceWith;  // the project's new clip; null: the clip stays as it was
-    wxString status;      // the status bar's line
+    ClipPtr replaceWith;        // the project's new clip; null: the clip stays as it was
+    wxString status;            // the status bar's line
     bool alsoInOutput = false;  // the status line is a failure the output view shows too
 };
 

@@ -17,10 +17,12 @@ namespace {
 // Frames moved to or from libsndfile per call.
 constexpr sf_count_t kChunk = 1 << 15;
 
-wxString Quoted(const wxString& path) { return "\"" + path + "\""; }
+wxString Quoted(const wxString& path) {
+    return "\"" + path + "\"";
+}
 
 class SoundHandle {
-public:
+  public:
     explicit SoundHandle(SNDFILE* file) : mFile(file) {}
     ~SoundHandle() {
         if (mFile) {
@@ -35,7 +37,7 @@ public:
         return sf_close(file) == 0;
     }
 
-private:
+  private:
     SNDFILE* mFile;
 };
 
@@ -134,7 +136,7 @@ bool WriteSoundFile(const Clip& clip, const wxString& path, SoundFileFormat form
     info.channels = clip.GetChannels();
     info.samplerate = static_cast<int>(clip.GetRate() + 0.5);
     info.format = format == SoundFileFormat::FloatWav ? (SF_FORMAT_WAV | SF_FORMAT_FLOAT)
-                                                       : (SF_FORMAT_FLAC | SF_FORMAT_PCM_24);
+                                                      : (SF_FORMAT_FLAC | SF_FORMAT_PCM_24);
     if (info.samplerate <= 0 || !sf_format_check(&info)) {
         return fail(wxString::Format(_("%d Hz, %d channels cannot be written in this format."),
                                      info.samplerate, info.channels));

@@ -54,8 +54,8 @@ std::string MakeTrackPreamble(const std::string& trackPath, size_t frames, doubl
     // the file ends where the clip does. The time warp is set last: the file is read in
     // seconds.
     std::string lisp;
-    lisp += "(setq *track* (s-read " + LispString(trackPath) + " :dur " +
-            Number(seconds + 1.0) + "))\n";
+    lisp += "(setq *track* (s-read " + LispString(trackPath) + " :dur " + Number(seconds + 1.0) +
+            "))\n";
     lisp += "(setq len " + std::to_string(frames) + ")\n";
     lisp += "(setq *sound-srate* " + Number(rate) + ")\n";
     lisp += "(setq *warp* (list 0.0 " + Number(seconds > 0 ? seconds : 1.0) + " nil))\n";
@@ -123,8 +123,7 @@ bool TrackExchange::Prepare(const ClipPtr& clip, wxString* error) {
                                    kMaxResultSeconds);
     if (clip) {
         const std::string track = mFolder + "/" + kTrackFile;
-        if (!WriteSoundFile(*clip, wxString::FromUTF8(track), SoundFileFormat::FloatWav,
-                            error)) {
+        if (!WriteSoundFile(*clip, wxString::FromUTF8(track), SoundFileFormat::FloatWav, error)) {
             return false;
         }
         mPreamble = MakeTrackPreamble(track, clip->GetFrames(), clip->GetRate());
@@ -149,8 +148,9 @@ ScriptValue TrackExchange::TakeBack(const wxString& text, const wxString& clipNa
         return value;
     }
     if (word == "saving") {
-        value.readError = _("The Nyquist script returned a sound, but the run ended before the "
-                            "sound was saved; the audio is unchanged.");
+        value.readError =
+            _("The Nyquist script returned a sound, but the run ended before the "
+              "sound was saved; the audio is unchanged.");
         return value;
     }
     wxString why;
@@ -172,7 +172,8 @@ bool IsMissingTrack(const wxString& runMessage) {
 }
 
 wxString NoAudioMessage() {
-    return _("The project holds no audio, so *track* and len are unbound: import some with "
-             "File > Import Audio... (Ctrl+Shift+I) in the project window, or start sonavel "
-             "with --audio FILE.");
+    return _(
+        "The project holds no audio, so *track* and len are unbound: import some with "
+        "File > Import Audio... (Ctrl+Shift+I) in the project window, or start sonavel "
+        "with --audio FILE.");
 }

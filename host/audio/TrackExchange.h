@@ -12,7 +12,7 @@
 #include "ResultRules.h"
 
 class SONAVEL_API TrackExchange {
-public:
+  public:
     TrackExchange() = default;
     // Removes the run's folder with everything in it.
     ~TrackExchange();
@@ -37,15 +37,14 @@ public:
 
     const std::string& Folder() const { return mFolder; }
 
-private:
+  private:
     std::string mFolder;
     std::string mPreamble;
     std::string mEpilogue;
 };
 
 // The Lisp parts on their own, for the exchange above and for tests.
-SONAVEL_API std::string MakeTrackPreamble(const std::string& trackPath, size_t frames,
-                                          double rate);
+SONAVEL_API std::string MakeTrackPreamble(const std::string& trackPath, size_t frames, double rate);
 SONAVEL_API std::string MakeResultEpilogue(const std::string& soundPath,
                                            const std::string& kindPath, double maxSeconds);
 

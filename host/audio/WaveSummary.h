@@ -9,7 +9,7 @@
 #include "HostApi.h"
 
 class SONAVEL_API WaveSummary {
-public:
+  public:
     // Samples per block of the fine level, and fine blocks per block of the coarse one.
     static constexpr size_t kFine = 256;
     static constexpr size_t kCoarse = 64 * kFine;
@@ -34,7 +34,7 @@ public:
     // kFine reads no sample itself.
     static size_t AlignDown(size_t position) { return position / kFine * kFine; }
 
-private:
+  private:
     struct Block {
         float min;
         float max;

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
-#include <wx/dcbuffer.h>
 #include <wx/bitmap.h>
+#include <wx/dcbuffer.h>
 #include <wx/dcclient.h>
 #include <wx/settings.h>
 
@@ -25,8 +25,8 @@ const wxColour kPlayLine(220, 40, 40);
 // least `minPixels` between ticks.
 double RulerStep(double secondsPerPixel, int minPixels) {
     const double least = secondsPerPixel * minPixels;
-    static const double kSteps[] = {0.001, 0.002, 0.005, 0.01, 0.02, 0.05, 0.1,  0.2,  0.5,
-                                    1,     2,     5,     10,   15,   30,   60,   120,  300,
+    static const double kSteps[] = {0.001, 0.002, 0.005, 0.01, 0.02, 0.05,  0.1,  0.2, 0.5,
+                                    1,     2,     5,     10,   15,   30,    60,   120, 300,
                                     600,   900,   1800,  3600, 7200, 18000, 36000};
     for (const double step : kSteps) {
         if (step >= least) {
@@ -90,9 +90,9 @@ wxBEGIN_EVENT_TABLE(WaveformView, wxWindow)
     EVT_PAINT(WaveformView::OnPaint)
     EVT_SIZE(WaveformView::OnSize)
 wxEND_EVENT_TABLE()
-// clang-format on
+    // clang-format on
 
-WaveformView::WaveformView(wxWindow* parent, wxWindowID id)
+    WaveformView::WaveformView(wxWindow* parent, wxWindowID id)
     : wxWindow(parent, id, wxDefaultPosition, wxSize(400, 200), wxFULL_REPAINT_ON_RESIZE) {
     SetBackgroundStyle(wxBG_STYLE_PAINT);
     SetName("Waveform");

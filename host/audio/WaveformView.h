@@ -31,7 +31,7 @@ SONAVEL_API void ComputeColumns(const Clip& clip, int channel, int width, int fi
                                 std::vector<WaveColumn>* columns);
 
 class SONAVEL_API WaveformView : public wxWindow {
-public:
+  public:
     explicit WaveformView(wxWindow* parent, wxWindowID id = wxID_ANY);
 
     void SetClip(const ClipPtr& clip);
@@ -49,7 +49,7 @@ public:
 
     static constexpr int kRulerHeight = 22;
 
-private:
+  private:
     void OnPaint(wxPaintEvent& event);
     void OnSize(wxSizeEvent& event);
     int PositionToX(long long frame) const;

@@ -264,8 +264,7 @@ TEST_F(AccessibilityTest, TheProjectsWaveformViewDescribesItsClip) {
     auto clip = std::make_shared<Clip>(std::vector<std::vector<float>>{std::vector<float>(22050)},
                                        44100, "tone");
     mProject->ChangeClip(clip, "Import");
-    EXPECT_EQ(clip->Describe().utf8_string(),
-              Text(atk_object_get_description(AccessibleOf(view))));
+    EXPECT_EQ(clip->Describe().utf8_string(), Text(atk_object_get_description(AccessibleOf(view))));
     mProject->ChangeClip(nullptr, "Clear");
     EXPECT_EQ("no audio", Text(atk_object_get_description(AccessibleOf(view))));
 }

@@ -29,7 +29,9 @@
 
 namespace {
 
-std::string Utf8(const wxString& text) { return std::string(text.utf8_str()); }
+std::string Utf8(const wxString& text) {
+    return std::string(text.utf8_str());
+}
 
 std::vector<float> RandomSamples(std::mt19937& random, size_t count) {
     std::uniform_real_distribution<float> value(-1.0f, 1.0f);
@@ -49,8 +51,15 @@ ClipPtr MakeClip(std::vector<std::vector<float>> channels, double rate = 44100,
 
 TEST(WaveSummaryTest, AgreesWithBruteForceOverRandomClipsAndRanges) {
     std::mt19937 random(12345);
-    const size_t lengths[] = {0,     1,     255,   256,   257,          WaveSummary::kCoarse - 1,
-                              WaveSummary::kCoarse, WaveSummary::kCoarse + 1, 3 * WaveSummary::kCoarse + 777,
+    const size_t lengths[] = {0,
+                              1,
+                              255,
+                              256,
+                              257,
+                              WaveSummary::kCoarse - 1,
+                              WaveSummary::kCoarse,
+                              WaveSummary::kCoarse + 1,
+                              3 * WaveSummary::kCoarse + 777,
                               200000};
     for (const size_t length : lengths) {
         SCOPED_TRACE(length);
@@ -135,24 +144,40 @@ TEST(ResultRulesTest, ValueDecidesWhatTheProjectHoldsAndShows) {
     const ClipPtr stereo = MakeClip({std::vector<float>(100), std::vector<float>(100)}, 8000);
     const ClipPtr empty = MakeClip({std::vector<float>()});
     const RuleCase cases[] = {
-        {"a sound", {"#<Sound: #0x1>", 1, mono, ""}, true,
-         "Nyquist script returned a sound: mono, 0.500 s", false},
-        {"a stereo array", {"#(#<Sound: #0x1> #<Sound: #0x2>)", 2, stereo, ""}, true,
-         "Nyquist script returned a sound: stereo, 0.013 s", false},
+        {"a sound",
+         {"#<Sound: #0x1>", 1, mono, ""},
+         true,
+         "Nyquist script returned a sound: mono, 0.500 s",
+         false},
+        {"a stereo array",
+         {"#(#<Sound: #0x1> #<Sound: #0x2>)", 2, stereo, ""},
+         true,
+         "Nyquist script returned a sound: stereo, 0.013 s",
+         false},
         {"a number", {"42", 0, nullptr, ""}, false, "Nyquist script returned: 42", false},
         {"a string", {"done", 0, nullptr, ""}, false, "Nyquist script returned: done", false},
         {"nil", {"NIL", 0, nullptr, ""}, false, "Nyquist script returned: NIL", false},
-        {"an array that is not of sounds", {"#(1 2 3)", 0, nullptr, ""}, false,
-         "Nyquist script returned: #(1 2 3)", false},
+        {"an array that is not of sounds",
+         {"#(1 2 3)", 0, nullptr, ""},
+         false,
+         "Nyquist script returned: #(1 2 3)",
+         false},
         {"three sounds",
-         {"#(#<Sound: #0x1> #<Sound: #0x2> #<Sound: #0x3>)", 3, nullptr, ""}, false,
+         {"#(#<Sound: #0x1> #<Sound: #0x2> #<Sound: #0x3>)", 3, nullptr, ""},
+         false,
          "The Nyquist script returned 3 sounds; the project holds mono or stereo audio only, "
          "so the audio is unchanged.",
          true},
-        {"an empty sound", {"#<Sound: #0x1>", 1, empty, ""}, false,
-         "The Nyquist script returned an empty sound; the audio is unchanged.", false},
-        {"a sound that could not be read back", {"#<Sound: #0x1>", 1, nullptr, "disk full"},
-         false, "disk full", true},
+        {"an empty sound",
+         {"#<Sound: #0x1>", 1, empty, ""},
+         false,
+         "The Nyquist script returned an empty sound; the audio is unchanged.",
+         false},
+        {"a sound that could not be read back",
+         {"#<Sound: #0x1>", 1, nullptr, "disk full"},
+         false,
+         "disk full",
+         true},
     };
     for (const RuleCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -212,10 +237,8 @@ TEST(ClipHistoryTest, BeyondTenStepsKeepsOnlyWhatFitsTheBudget) {
 // ---- sound files ----
 
 class SoundFileTest : public WxTest {
-protected:
-    wxString Path(const wxString& name) const {
-        return wxFileName(TempDir(), name).GetFullPath();
-    }
+  protected:
+    wxString Path(const wxString& name) const { return wxFileName(TempDir(), name).GetFullPath(); }
     // Writes a file with libsndfile itself, as another program would have made it.
     void WriteWithLibsndfile(const wxString& path, int format, int channels, int rate,
                              const std::vector<float>& interleaved) {
@@ -273,8 +296,8 @@ TEST_F(SoundFileTest, ImportsEveryFormatLibsndfileReads) {
         float worst = 0;
         for (size_t i = 0; i < frames; ++i) {
             for (int ch = 0; ch < c.channels; ++ch) {
-                worst = std::max(worst, std::fabs(clip->GetSamples(ch)[i] -
-                                                  interleaved[i * c.channels + ch]));
+                worst = std::max(
+                    worst, std::fabs(clip->GetSamples(ch)[i] - interleaved[i * c.channels + ch]));
             }
         }
         EXPECT_LE(worst, c.tolerance);

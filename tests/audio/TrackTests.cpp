@@ -9,10 +9,10 @@
 #include <gtest/gtest.h>
 #include <wx/dir.h>
 #include <wx/filename.h>
-#include <wx/timer.h>
 #include <wx/frame.h>
 #include <wx/menu.h>
 #include <wx/statusbr.h>
+#include <wx/timer.h>
 
 #include "AudioIO.h"
 #include "Clip.h"
@@ -31,7 +31,9 @@
 
 namespace {
 
-std::string Utf8(const wxString& text) { return std::string(text.utf8_str()); }
+std::string Utf8(const wxString& text) {
+    return std::string(text.utf8_str());
+}
 
 // A clip of `seconds` of a sine per channel at different pitches and levels.
 ClipPtr Tone(int channels, double rate, double seconds, const wxString& name = "tone") {
@@ -52,7 +54,7 @@ float ChannelPeak(const Clip& clip, int channel) {
 }
 
 class TrackTest : public WxTest {
-protected:
+  protected:
     void SetUp() override {
         WxTest::SetUp();
         SetNyquistInterpreter("");
@@ -98,7 +100,7 @@ protected:
 
 struct TrackCase {
     const char* name;
-    ClipPtr start;       // the project's clip before the run
+    ClipPtr start;  // the project's clip before the run
     const char* script;
     // What the project holds afterwards: channels (0: nothing), rate, frames.
     int channels;
@@ -113,8 +115,8 @@ TEST_F(TrackTest, TheClipGoesToTheScriptAndItsSoundComesBack) {
     const ClipPtr mono = Tone(1, 22050, 1.5);
     const ClipPtr stereo = Tone(2, 44100, 2.0);
     const TrackCase cases[] = {
-        {"a mono process script, at the clip's rate", mono, "(mult *track* 0.5)", 1, 22050,
-         33075, 0.5f, "Nyquist script returned a sound: mono, 1.500 s", ""},
+        {"a mono process script, at the clip's rate", mono, "(mult *track* 0.5)", 1, 22050, 33075,
+         0.5f, "Nyquist script returned a sound: mono, 1.500 s", ""},
         {"a stereo process script", stereo, "(mult *track* 0.5)", 2, 44100, 88200, 0.5f,
          "Nyquist script returned a sound: stereo, 2.000 s", ""},
         {"len and the rate as the script sees them", stereo,
@@ -124,15 +126,15 @@ TEST_F(TrackTest, TheClipGoesToTheScriptAndItsSoundComesBack) {
          "Nyquist script returned a sound: mono, 1.500 s", ""},
         {"a generator replaces an empty project", nullptr, "(mult 0.5 (osc 60 0.25))", 1, 44100,
          11025, 0.0f, "Nyquist script returned a sound: mono, 0.250 s", ""},
-        {"a mono result replaces a stereo clip", stereo, "(aref *track* 1)", 1, 44100, 88200,
-         0.0f, "Nyquist script returned a sound: mono", ""},
+        {"a mono result replaces a stereo clip", stereo, "(aref *track* 1)", 1, 44100, 88200, 0.0f,
+         "Nyquist script returned a sound: mono", ""},
         {"three sounds leave the clip", stereo, "(vector (osc 60) (osc 62) (osc 64))", 2, 44100,
          88200, 1.0f, "The Nyquist script returned 3 sounds",
          "The Nyquist script returned 3 sounds"},
         {"an array of numbers is a value", mono, "(vector 1 2)", 1, 22050, 33075, 1.0f,
          "Nyquist script returned: #(1 2)", ""},
-        {"no audio and *track*: one clear line", nullptr, "(print 'before)\n(mult *track* 0.5)",
-         0, 0, 0, 0.0f, "The project holds no audio",
+        {"no audio and *track*: one clear line", nullptr, "(print 'before)\n(mult *track* 0.5)", 0,
+         0, 0, 0.0f, "The project holds no audio",
          "BEFORE\nerror: unbound variable - *TRACK*\nThe project holds no audio, so *track* and "
          "len are unbound: import some with File > Import Audio... (Ctrl+Shift+I) in the "
          "project window, or start sonavel with --audio FILE.\n"},
@@ -155,8 +157,7 @@ TEST_F(TrackTest, TheClipGoesToTheScriptAndItsSoundComesBack) {
         EXPECT_EQ(mProject->GetWaveformView()->GetClip(), after);
         if (c.peakRatio > 0) {
             for (int ch = 0; ch < c.channels; ++ch) {
-                EXPECT_NEAR(ChannelPeak(*after, ch), c.peakRatio * ChannelPeak(*c.start, ch),
-                            1e-6);
+                EXPECT_NEAR(ChannelPeak(*after, ch), c.peakRatio * ChannelPeak(*c.start, ch), 1e-6);
             }
         }
     }
