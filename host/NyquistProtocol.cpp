@@ -71,8 +71,10 @@ std::string MakeNyquistDriver(const std::string& scriptPath, const std::string& 
         " (format t \"~asonavel:~a~a\" *sonavel-mark* *sonavel-status* *sonavel-mark*)"
         " (if (equal *sonavel-status* \"value\")"
         "  (if (stringp *sonavel-value*) (princ *sonavel-value*) (prin1 *sonavel-value*)))"
-        " (format t \"~asonavel:end~a~%\" *sonavel-mark* *sonavel-mark*))\n";
+        " (format t \"~asonavel:end~a~%\" *sonavel-mark* *sonavel-mark*)";
+    // Inside the same form, so that a break loop the script enters never reads it.
     driver += after;
+    driver += ")\n";
     // Also read by a break loop that the script enters on purpose (break): it ends the run.
     driver += "(exit)\n";
     return driver;

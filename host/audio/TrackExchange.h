@@ -27,8 +27,8 @@ class SONAVEL_API TrackExchange {
     // `*sound-srate*`, and local time 0 to 1 spanning the clip, as in the host's process
     // effects. Empty when there is no clip.
     const std::string& Preamble() const { return mPreamble; }
-    // Lisp evaluated after the script's value has been reported: saves a sound value, or an
-    // array of sounds, and says how many sounds it was.
+    // One Lisp form evaluated after the script's value has been reported: saves a sound value,
+    // or an array of sounds, and says how many sounds it was.
     const std::string& Epilogue() const { return mEpilogue; }
 
     // The script's value: `text` as printed, with the sound it saved read back (named
