@@ -17,6 +17,7 @@
 #include "Commands.h"
 #include "HostSession.h"
 #include "Project.h"
+#include "audio/Clip.h"
 
 namespace {
 
@@ -119,7 +120,10 @@ bool OpenAndRun(wxTopLevelWindow* bench, const wxString& script, wxString* outpu
 }  // namespace
 
 bool SaveWindowPicture(wxWindow* window, const wxString& path) {
-    const wxRect rect = window->GetScreenRect();
+    return SaveScreenPicture(window->GetScreenRect(), path);
+}
+
+bool SaveScreenPicture(const wxRect& rect, const wxString& path) {
     if (rect.IsEmpty()) {
         return false;
     }
@@ -158,6 +162,10 @@ int RunDemo(HostSession& session, const DemoOptions& options) {
         fprintf(stderr, "sonavel: the workbench window did not appear\n");
         return 1;
     }
+    // The project window on the left, the workbench beside it: the picture shows both.
+    SonavelProject* project = session.Project();
+    project->SetSize(wxRect(0, 0, 600, 540));
+    bench->SetSize(wxRect(610, 0, 660, 540));
     bench->Raise();
     int status = 0;
     if (!options.scriptPath.empty()) {
@@ -171,6 +179,14 @@ int RunDemo(HostSession& session, const DemoOptions& options) {
             printf("\n");
         }
         printf("---\n");
+        if (const ClipPtr clip = project->GetClip()) {
+            printf("Project audio: %s; %g Hz, %d channel%s, %zu samples (%.3f s), peak %.4f\n",
+                   static_cast<const char*>(clip->GetName().utf8_str()), clip->GetRate(),
+                   clip->GetChannels(), clip->GetChannels() == 1 ? "" : "s", clip->GetFrames(),
+                   clip->GetSeconds(), clip->GetPeak());
+        } else {
+            printf("Project audio: none\n");
+        }
         wxString expected;
         if (!options.expectedPath.empty()) {
             if (!ReadUtf8(options.expectedPath, &expected)) {
@@ -185,11 +201,12 @@ int RunDemo(HostSession& session, const DemoOptions& options) {
         }
     }
     Pump(500);
-    if (!SaveWindowPicture(bench, options.picturePath)) {
+    const wxRect both = project->GetScreenRect().Union(bench->GetScreenRect());
+    if (!SaveScreenPicture(both.Intersect(wxRect(wxGetDisplaySize())), options.picturePath)) {
         fprintf(stderr, "sonavel: could not save a picture of the workbench\n");
         return 1;
     }
-    printf("Screenshot of the workbench: %s\n",
+    printf("Screenshot of the project window and the workbench: %s\n",
            static_cast<const char*>(options.picturePath.utf8_str()));
     return status;
 }

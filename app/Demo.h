@@ -5,10 +5,13 @@
 #include <wx/string.h>
 
 class HostSession;
+class wxRect;
 class wxWindow;
 
 // Saves a PNG of `window` as it appears on the screen. Returns false when it cannot.
 bool SaveWindowPicture(wxWindow* window, const wxString& path);
+// Saves a PNG of the screen's `rect`.
+bool SaveScreenPicture(const wxRect& rect, const wxString& path);
 
 // Chooses the host menu item named "Kettova" of the session's project, as a click would.
 bool ChooseModuleMenuItem(HostSession& session);

@@ -48,6 +48,18 @@ SonavelProject* HostSession::Start(const Options& options) {
             wxMessageBox(mLoadError, "Sonavel", wxOK | wxICON_ERROR, mProject);
         }
     }
+    if (!options.audioPath.empty()) {
+        if (mProject->ImportAudio(options.audioPath, &mAudioError)) {
+            // The project starts with the file: there is nothing before it to go back to.
+            mProject->StartWithClip(mProject->GetClip());
+        } else {
+            fprintf(stderr, "sonavel: %s\n", static_cast<const char*>(mAudioError.utf8_str()));
+            mProject->SetStatusText(mAudioError);
+            if (options.showErrors) {
+                wxMessageBox(mAudioError, "Sonavel", wxOK | wxICON_ERROR, mProject);
+            }
+        }
+    }
     mProject->Show();
     return mProject;
 }

@@ -15,6 +15,7 @@ public:
         wxString modulePath;   // empty: beside the executable
         wxString configPath;   // empty: the user's configuration folder
         wxString nyquistPath;  // empty: the setting, else `ny` from PATH
+        wxString audioPath;    // a sound file the project starts with; empty: none
         bool showErrors = true;  // load failures also in a message box
     };
 
@@ -22,8 +23,9 @@ public:
     ~HostSession() override;
 
     // Opens the settings, builds the project window and its menus, loads the module and
-    // tells it the menus are ready (code 4). A module that cannot be loaded is reported; the
-    // host goes on without it. Returns the project window (shown).
+    // tells it the menus are ready (code 4), and reads the starting sound file. A module or
+    // sound file that cannot be loaded is reported; the host goes on without it. Returns the
+    // project window (shown).
     SonavelProject* Start(const Options& options);
 
     // After the main loop: flushes and closes the settings. The caller deletes the toolkit's
@@ -33,6 +35,7 @@ public:
     SonavelProject* Project() const { return mProject; }
     const ModuleLoader& Module() const { return mModule; }
     const wxString& LoadError() const { return mLoadError; }
+    const wxString& AudioError() const { return mAudioError; }
 
 private:
     void OnProjectClose(wxCloseEvent& event);
@@ -42,5 +45,6 @@ private:
     SonavelProject* mProject = nullptr;
     ModuleLoader mModule;
     wxString mLoadError;
+    wxString mAudioError;
     bool mQuitAfterRuns = false;
 };

@@ -17,6 +17,8 @@ public:
         parser.AddOption("", "module", "the module to load (default: beside the program)");
         parser.AddOption("", "config", "the settings file (default: the user's config folder)");
         parser.AddOption("", "nyquist", "the Nyquist interpreter (default: ny from PATH)");
+        parser.AddOption("", "audio",
+                         "a sound file the project starts with (WAV, AIFF, FLAC, Ogg...)");
         parser.AddOption("", "demo-screenshot",
                          "open the workbench, save a PNG of it to this path, and quit");
         parser.AddOption("", "demo-script", "with --demo-screenshot: open and run this script");
@@ -30,6 +32,7 @@ public:
         parser.Found("module", &options.modulePath);
         parser.Found("config", &options.configPath);
         parser.Found("nyquist", &options.nyquistPath);
+        parser.Found("audio", &options.audioPath);
         mDemo = parser.Found("demo-screenshot", &mDemoOptions.picturePath);
         parser.Found("demo-script", &mDemoOptions.scriptPath);
         parser.Found("demo-expect", &mDemoOptions.expectedPath);

@@ -5,9 +5,13 @@
 #include <wx/statusbr.h>
 #include <wx/weakref.h>
 
+#include <iostream>
+
 #include "NyquistRun.h"
 #include "Prefs.h"
 #include "Project.h"
+#include "audio/ResultRules.h"
+#include "audio/TrackExchange.h"
 
 namespace {
 wxString gNyquistOverride;
@@ -69,17 +73,54 @@ bool NyquistEffect::Apply(SonavelProject& project) {
     };
     status(_("Running the Nyquist script..."));
 
+    const auto tell = [this](const wxString& line) {
+        if (mRedirectOutput) {
+            std::cout << line.utf8_str() << '\n';
+            std::cout.flush();
+        }
+    };
+
+    // The project's audio goes to the script as *track*, and a sound it returns comes back.
+    const ClipPtr clip = project.GetClip();
+    TrackExchange exchange;
+    wxString why;
+    if (!exchange.Prepare(clip, &why)) {
+        tell(why);
+        status(why);
+        return false;
+    }
+
     wxString origin;
     const wxString interpreter = ChooseInterpreter(&origin);
     NyquistRun run(mRedirectOutput);
+    run.SetDriverHooks(exchange.Preamble(), exchange.Epilogue());
     NyquistRun* const outer = mRun;
     mRun = &run;
     const NyquistRun::Result result = run.Execute(interpreter, origin, mCommand);
     mRun = outer;
 
+    bool tookBack = true;
     if (result.outcome == NyquistRun::Outcome::Finished) {
         mResult = result.value;
+        const ScriptValue value =
+            exchange.TakeBack(result.value, clip ? clip->GetName() : "Nyquist");
+        const ResultAction action = DecideResult(value);
+        // A sound the project could not take (stopped while it was saved, three channels)
+        // is not a finished application of the effect.
+        tookBack = value.sounds == 0 || value.clip != nullptr;
+        if (action.alsoInOutput) {
+            tell(action.status);
+        }
+        if (action.replaceWith && window) {
+            window->ChangeClip(action.replaceWith, mName);
+        }
+        status(action.status);
+    } else if (result.outcome == NyquistRun::Outcome::ScriptError && !clip &&
+               IsMissingTrack(result.message)) {
+        tell(NoAudioMessage());
+        status(NoAudioMessage());
+    } else {
+        status(result.message);
     }
-    status(result.message);
-    return result.outcome == NyquistRun::Outcome::Finished;
+    return result.outcome == NyquistRun::Outcome::Finished && tookBack;
 }

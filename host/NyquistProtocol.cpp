@@ -39,7 +39,8 @@ bool IsBlank(const std::string& line) {
 
 }  // namespace
 
-std::string MakeNyquistDriver(const std::string& scriptPath) {
+std::string MakeNyquistDriver(const std::string& scriptPath, const std::string& before,
+                              const std::string& after) {
     // The driver keeps its state in global variables only: `eval` sees the lexical
     // variables of the code that calls it, and the script's names must mean what they would
     // at the interpreter's top level. A mark is printed as (code-char 1), never spelled out.
@@ -49,6 +50,7 @@ std::string MakeNyquistDriver(const std::string& scriptPath) {
     driver +=
         "(setq *sonavel-eof* (list nil) *sonavel-value* nil *sonavel-form* nil"
         " *sonavel-mark* (string (code-char 1)))\n";
+    driver += before;
     driver +=
         "(progn"
         " (setq *sonavel-in* (open " +
@@ -69,7 +71,10 @@ std::string MakeNyquistDriver(const std::string& scriptPath) {
         " (format t \"~asonavel:~a~a\" *sonavel-mark* *sonavel-status* *sonavel-mark*)"
         " (if (equal *sonavel-status* \"value\")"
         "  (if (stringp *sonavel-value*) (princ *sonavel-value*) (prin1 *sonavel-value*)))"
-        " (format t \"~asonavel:end~a~%\" *sonavel-mark* *sonavel-mark*))\n";
+        " (format t \"~asonavel:end~a~%\" *sonavel-mark* *sonavel-mark*)";
+    // Inside the same form, so that a break loop the script enters never reads it.
+    driver += after;
+    driver += ")\n";
     // Also read by a break loop that the script enters on purpose (break): it ends the run.
     driver += "(exit)\n";
     return driver;

@@ -22,7 +22,12 @@ inline constexpr const char* End = "\x01sonavel:end\x01";      // after the valu
 // file): echo off, errors that print and return instead of entering the break loop, the
 // script's forms read and evaluated one by one up to the first error, the markers, the last
 // form's value, and an exit that also ends a break loop the script may enter on purpose.
-SONAVEL_API std::string MakeNyquistDriver(const std::string& scriptPath);
+// `before` (Lisp forms, may be empty) is evaluated at top level just before the script begins;
+// `after` (one form, may be empty) once its value has been reported, and only when the driver
+// got that far: the host's hand-over of audio to the script and back.
+SONAVEL_API std::string MakeNyquistDriver(const std::string& scriptPath,
+                                          const std::string& before = std::string(),
+                                          const std::string& after = std::string());
 
 // Splits what the interpreter writes into the script's output, a line at a time, and the
 // script's value. Bytes are passed through unchanged.

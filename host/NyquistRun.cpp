@@ -229,7 +229,7 @@ NyquistRun::Result NyquistRun::Execute(const wxString& program, const wxString& 
     argv.push_back(interpreter);
 
     mProcess = std::make_unique<NyquistProcess>([this] { QueueEvent(new wxThreadEvent); });
-    if (!mProcess->Start(argv, MakeNyquistDriver(file.Path()), &why)) {
+    if (!mProcess->Start(argv, MakeNyquistDriver(file.Path(), mBefore, mAfter), &why)) {
         mProcess.reset();
         return cannotRun(why);
     }

@@ -40,6 +40,12 @@ public:
     // returns when the interpreter and everything it started have ended and its output has
     // been passed on. The toolkit's events are dispatched meanwhile.
     Result Execute(const wxString& program, const wxString& origin, const wxString& script);
+    // Lisp that the interpreter evaluates before the script and after its value (see
+    // MakeNyquistDriver); set before Execute.
+    void SetDriverHooks(const std::string& before, const std::string& after) {
+        mBefore = before;
+        mAfter = after;
+    }
     // Asks the run to end now; Execute returns soon after.
     void Stop();
 
@@ -64,6 +70,8 @@ private:
     bool mFilterFinished = false;
     bool mLineOpen = false;  // the last text written did not end its line
     wxString mProgram;
+    std::string mBefore;
+    std::string mAfter;
 
     wxDECLARE_EVENT_TABLE();
 };

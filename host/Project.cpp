@@ -3,12 +3,25 @@
 #include <algorithm>
 #include <vector>
 
+#include <wx/bitmap.h>
+#include <wx/dcmemory.h>
+#include <wx/filedlg.h>
+#include <wx/filename.h>
+#include <wx/intl.h>
 #include <wx/menu.h>
+#include <wx/msgdlg.h>
+#include <wx/sizer.h>
+#include <wx/statusbr.h>
+#include <wx/toolbar.h>
 
 #include "AudioIO.h"
 #include "Commands.h"
 #include "Effects.h"
 #include "ProjectStatusBar.h"
+#include "audio/ClipHistory.h"
+#include "audio/Player.h"
+#include "audio/SoundFile.h"
+#include "audio/WaveformView.h"
 
 AudioIO* gAudioIO = nullptr;
 
@@ -16,7 +29,54 @@ namespace {
 SonavelProject* gActiveProject = nullptr;
 int gProjectCount = 0;
 std::vector<Effect*> gEffectsInProgress;
+
+// The transport's tool images, drawn here: a triangle for Play, a square for Stop.
+wxBitmap TransportBitmap(bool play) {
+    const int size = 16;
+    wxBitmap bitmap(size, size, 32);
+    bitmap.UseAlpha();
+    {
+        wxMemoryDC dc(bitmap);
+        dc.SetBackground(*wxTRANSPARENT_BRUSH);
+        dc.Clear();
+        dc.SetPen(wxPen(wxColour(40, 40, 40)));
+        dc.SetBrush(wxBrush(play ? wxColour(40, 150, 60) : wxColour(60, 60, 60)));
+        if (play) {
+            const wxPoint triangle[] = {{3, 2}, {14, 8}, {3, 14}};
+            dc.DrawPolygon(3, triangle);
+        } else {
+            dc.DrawRectangle(3, 3, 10, 10);
+        }
+    }
+    return bitmap;
+}
+
+// The status bar's fields: messages, then what the project holds.
+constexpr int kMessageField = 0;
+constexpr int kClipField = 1;
+
+// How often the play position moves on the waveform.
+constexpr int kPlayTimerMs = 30;
+
 }  // namespace
+
+// clang-format off
+wxBEGIN_EVENT_TABLE(SonavelProject, wxFrame)
+    EVT_MENU(IDM_AUDIO_IMPORT, SonavelProject::OnImportAudio)
+    EVT_MENU(IDM_AUDIO_EXPORT, SonavelProject::OnExportAudio)
+    EVT_MENU(wxID_UNDO, SonavelProject::OnUndo)
+    EVT_MENU(wxID_REDO, SonavelProject::OnRedo)
+    EVT_MENU(IDM_AUDIO_PLAY, SonavelProject::OnPlay)
+    EVT_MENU(IDM_AUDIO_STOP, SonavelProject::OnStop)
+    EVT_CHAR_HOOK(SonavelProject::OnCharHook)
+    EVT_TIMER(wxID_ANY, SonavelProject::OnPlayTimer)
+    EVT_UPDATE_UI(IDM_AUDIO_EXPORT, SonavelProject::OnUpdateAudioItems)
+    EVT_UPDATE_UI(wxID_UNDO, SonavelProject::OnUpdateAudioItems)
+    EVT_UPDATE_UI(wxID_REDO, SonavelProject::OnUpdateAudioItems)
+    EVT_UPDATE_UI(IDM_AUDIO_PLAY, SonavelProject::OnUpdateAudioItems)
+    EVT_UPDATE_UI(IDM_AUDIO_STOP, SonavelProject::OnUpdateAudioItems)
+wxEND_EVENT_TABLE()
+// clang-format on
 
 SonavelProject* GetActiveProject() { return gActiveProject; }
 
@@ -24,15 +84,24 @@ void SetActiveProject(SonavelProject* project) { gActiveProject = project; }
 
 SonavelProject::SonavelProject(const wxString& title)
     : wxFrame(nullptr, wxID_ANY, title, wxDefaultPosition, wxSize(640, 420)),
-      mCommandManager(std::make_unique<CommandManager>(this)) {
+      mCommandManager(std::make_unique<CommandManager>(this)),
+      mHistory(std::make_unique<ClipHistory>()),
+      mPlayer(std::make_unique<Player>()),
+      mPlayTimer(this) {
     if (gProjectCount++ == 0 && !gAudioIO) {
         gAudioIO = new AudioIO;
     }
     auto* bar = new wxMenuBar;
     auto* file = new wxMenu;
+    file->Append(IDM_AUDIO_IMPORT, _("&Import Audio...\tCtrl+Shift+I"));
+    file->Append(IDM_AUDIO_EXPORT, _("&Export Audio...\tCtrl+Shift+E"));
+    file->AppendSeparator();
     file->Append(wxID_EXIT, "E&xit\tCtrl+Q");
     bar->Append(file, "&File");
     auto* edit = new wxMenu;
+    edit->Append(wxID_UNDO, _("&Undo\tCtrl+Z"));
+    edit->Append(wxID_REDO, _("&Redo\tCtrl+Y"));
+    edit->AppendSeparator();
     edit->Append(wxID_PREFERENCES, "&Preferences...");
     bar->Append(edit, "&Edit");
     // The third menu is where modules put their commands.
@@ -42,13 +111,30 @@ SonavelProject::SonavelProject(const wxString& title)
     help->Append(wxID_ABOUT, "&About Sonavel");
     bar->Append(help, "&Help");
     SetMenuBar(bar);
-    CreateStatusBar();
+
+    wxToolBar* transport = CreateToolBar(wxTB_HORIZONTAL | wxTB_TEXT | wxTB_HORZ_LAYOUT);
+    transport->AddTool(IDM_AUDIO_PLAY, _("Play"), TransportBitmap(true),
+                       _("Play the clip (Space)"));
+    transport->AddTool(IDM_AUDIO_STOP, _("Stop"), TransportBitmap(false),
+                       _("Stop playing (Space)"));
+    transport->Realize();
+
+    mWaveform = new WaveformView(this);
+    auto* sizer = new wxBoxSizer(wxVERTICAL);
+    sizer->Add(mWaveform, 1, wxEXPAND);
+    SetSizer(sizer);
+
+    CreateStatusBar(2);
+    const int widths[] = {-1, -1};
+    GetStatusBar()->SetStatusWidths(2, widths);
+    ShowClip();
     if (!gActiveProject) {
         gActiveProject = this;
     }
 }
 
 SonavelProject::~SonavelProject() {
+    StopPlaying();
     if (gActiveProject == this) {
         gActiveProject = nullptr;
     }
@@ -83,4 +169,207 @@ void SonavelProject::StopRunningEffects() {
     for (Effect* effect : gEffectsInProgress) {
         effect->Stop();
     }
+}
+
+// ---- the clip ----
+
+std::shared_ptr<const Clip> SonavelProject::GetClip() const {
+    return mHistory->Current();
+}
+
+void SonavelProject::ShowClip() {
+    const ClipPtr& clip = mHistory->Current();
+    if (mWaveform->GetClip() != clip) {
+        StopPlaying();
+        mWaveform->SetClip(clip);
+    }
+    SetStatusText(clip ? clip->Describe() : wxString(_("No audio")), kClipField);
+}
+
+void SonavelProject::ChangeClip(std::shared_ptr<const Clip> clip, const wxString& action) {
+    mHistory->Push(std::move(clip), action);
+    ShowClip();
+}
+
+void SonavelProject::StartWithClip(std::shared_ptr<const Clip> clip) {
+    mHistory->Reset(std::move(clip));
+    ShowClip();
+}
+
+bool SonavelProject::ImportAudio(const wxString& path, wxString* error) {
+    ClipPtr clip = ReadSoundFile(path, error);
+    if (!clip) {
+        return false;
+    }
+    ChangeClip(std::move(clip), _("Import"));
+    return true;
+}
+
+bool SonavelProject::ExportAudio(const wxString& path, wxString* error) {
+    const ClipPtr& clip = mHistory->Current();
+    if (!clip) {
+        *error = _("There is no audio to export.");
+        return false;
+    }
+    SoundFileFormat format;
+    if (!FormatForPath(path, &format)) {
+        *error = wxString::Format(
+            _("Cannot export to \"%s\": choose a name ending in .wav (32-bit float) or "
+              ".flac."),
+            path);
+        return false;
+    }
+    return WriteSoundFile(*clip, path, format, error);
+}
+
+void SonavelProject::OnImportAudio(wxCommandEvent&) {
+    wxFileDialog dialog(this, _("Import Audio"), wxString(), wxString(),
+                        _("Sound files (*.wav;*.aif;*.aiff;*.flac;*.ogg;*.oga)|"
+                          "*.wav;*.WAV;*.aif;*.aiff;*.AIF;*.AIFF;*.flac;*.FLAC;*.ogg;*.oga;"
+                          "*.OGG|All files (*)|*"),
+                        wxFD_OPEN | wxFD_FILE_MUST_EXIST);
+    if (dialog.ShowModal() != wxID_OK) {
+        return;
+    }
+    wxString error;
+    if (ImportAudio(dialog.GetPath(), &error)) {
+        SetStatusText(wxString::Format(_("Imported %s"), dialog.GetPath()), kMessageField);
+    } else {
+        SetStatusText(error, kMessageField);
+        wxMessageBox(error, _("Import Audio"), wxOK | wxICON_ERROR, this);
+    }
+}
+
+void SonavelProject::OnExportAudio(wxCommandEvent&) {
+    const ClipPtr& clip = mHistory->Current();
+    if (!clip) {
+        return;
+    }
+    wxFileDialog dialog(this, _("Export Audio"), wxString(), clip->GetName() + ".wav",
+                        _("WAV, 32-bit float (*.wav)|*.wav|FLAC (*.flac)|*.flac"),
+                        wxFD_SAVE | wxFD_OVERWRITE_PROMPT);
+    if (dialog.ShowModal() != wxID_OK) {
+        return;
+    }
+    wxFileName name(dialog.GetPath());
+    if (!name.HasExt()) {
+        name.SetExt(dialog.GetFilterIndex() == 1 ? "flac" : "wav");
+    }
+    wxString error;
+    if (ExportAudio(name.GetFullPath(), &error)) {
+        SetStatusText(wxString::Format(_("Exported %s"), name.GetFullPath()), kMessageField);
+    } else {
+        SetStatusText(error, kMessageField);
+        wxMessageBox(error, _("Export Audio"), wxOK | wxICON_ERROR, this);
+    }
+}
+
+void SonavelProject::OnUndo(wxCommandEvent&) {
+    if (mHistory->Undo()) {
+        ShowClip();
+    }
+}
+
+void SonavelProject::OnRedo(wxCommandEvent&) {
+    if (mHistory->Redo()) {
+        ShowClip();
+    }
+}
+
+void SonavelProject::OnUpdateAudioItems(wxUpdateUIEvent& event) {
+    const bool idle = mRunningEffects == 0;
+    switch (event.GetId()) {
+        case wxID_UNDO: {
+            const wxString action = mHistory->UndoAction();
+            event.Enable(idle && mHistory->CanUndo());
+            event.SetText((action.empty() ? wxString(_("&Undo")) : _("&Undo ") + action) +
+                          "\tCtrl+Z");
+            break;
+        }
+        case wxID_REDO: {
+            const wxString action = mHistory->RedoAction();
+            event.Enable(idle && mHistory->CanRedo());
+            event.SetText((action.empty() ? wxString(_("&Redo")) : _("&Redo ") + action) +
+                          "\tCtrl+Y");
+            break;
+        }
+        case IDM_AUDIO_EXPORT:
+            event.Enable(mHistory->Current() != nullptr);
+            break;
+        case IDM_AUDIO_PLAY:
+            event.Enable(!mPlaying && mHistory->Current() != nullptr);
+            break;
+        case IDM_AUDIO_STOP:
+            event.Enable(mPlaying);
+            break;
+    }
+}
+
+// ---- playback ----
+
+bool SonavelProject::StartPlaying() {
+    StopPlaying();
+    wxString error;
+    if (!mPlayer->Play(mHistory->Current(), 0, &error)) {
+        SetStatusText(error, kMessageField);
+        return false;
+    }
+    mPlaying = true;
+    if (gAudioIO) {
+        gAudioIO->SetBusy(true);
+    }
+    mPlayTimer.Start(kPlayTimerMs);
+    SetStatusText(_("Playing"), kMessageField);
+    return true;
+}
+
+void SonavelProject::StopPlaying() {
+    if (!mPlaying) {
+        return;
+    }
+    mPlayTimer.Stop();
+    mPlayer->Stop();
+    mPlaying = false;
+    if (gAudioIO) {
+        gAudioIO->SetBusy(false);
+    }
+    if (mWaveform) {
+        mWaveform->SetPlayPosition(-1);
+    }
+}
+
+void SonavelProject::OnPlay(wxCommandEvent&) {
+    StartPlaying();
+}
+
+void SonavelProject::OnStop(wxCommandEvent&) {
+    if (mPlaying) {
+        StopPlaying();
+        SetStatusText(_("Stopped"), kMessageField);
+    }
+}
+
+void SonavelProject::OnCharHook(wxKeyEvent& event) {
+    if (event.GetKeyCode() == WXK_SPACE && event.GetModifiers() == wxMOD_NONE) {
+        if (mPlaying) {
+            StopPlaying();
+            SetStatusText(_("Stopped"), kMessageField);
+        } else {
+            StartPlaying();
+        }
+        return;
+    }
+    event.Skip();
+}
+
+void SonavelProject::OnPlayTimer(wxTimerEvent&) {
+    if (!mPlaying) {
+        return;
+    }
+    if (mPlayer->IsPlaying()) {
+        mWaveform->SetPlayPosition(static_cast<long long>(mPlayer->GetPosition()));
+        return;
+    }
+    StopPlaying();
+    SetStatusText(_("Played to the end"), kMessageField);
 }

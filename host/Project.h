@@ -1,16 +1,32 @@
-// The active project: the host's document window with its menu bar, its command manager
-// and the one operation that applies an effect to it.
+// The active project: the host's document window with its menu bar, its command manager,
+// the one operation that applies an effect to it, and its one audio clip (shown as a
+// waveform, played, imported, exported, with undo).
 #pragma once
 
 #include <functional>
 #include <memory>
 
 #include <wx/frame.h>
+#include <wx/timer.h>
 
 #include "HostApi.h"
 
+class ClipHistory;
 class CommandManager;
 class Effect;
+class Player;
+class WaveformView;
+class Clip;
+class wxKeyEvent;
+class wxUpdateUIEvent;
+
+// The project window's own commands.
+enum {
+    IDM_AUDIO_IMPORT = 21000,
+    IDM_AUDIO_EXPORT,
+    IDM_AUDIO_PLAY,
+    IDM_AUDIO_STOP,
+};
 
 class SONAVEL_API SonavelProject : public wxFrame {
 public:
@@ -34,14 +50,54 @@ public:
     // Asks every effect that is being applied to this project to stop.
     void StopRunningEffects();
 
+    // ---- the clip (Project.cpp) ----
+    // The clip, or null when the project holds no audio.
+    std::shared_ptr<const Clip> GetClip() const;
+    // Makes `clip` the project's clip after the change `action` ("Import", an effect's name),
+    // which Edit > Undo can take back.
+    void ChangeClip(std::shared_ptr<const Clip> clip, const wxString& action);
+    // Makes `clip` the project's clip with nothing to undo (a project that starts with it).
+    void StartWithClip(std::shared_ptr<const Clip> clip);
+    // Reads the sound file at `path` and makes it the clip (an undoable change). On failure
+    // returns false with a sentence in `error`; the clip stays as it was.
+    bool ImportAudio(const wxString& path, wxString* error);
+    // Writes the clip to `path`: WAV (32-bit float) or FLAC, by the extension.
+    bool ExportAudio(const wxString& path, wxString* error);
+    ClipHistory& GetHistory() { return *mHistory; }
+    WaveformView* GetWaveformView() const { return mWaveform; }
+
+    // ---- playback (Project.cpp) ----
+    // Plays the clip from its start; false (and the status bar says why) when it cannot.
+    bool StartPlaying();
+    void StopPlaying();
+    bool IsPlaying() const { return mPlaying; }
+
     // The status bar is the project's own: it also tells assistive technologies what it shows.
     wxStatusBar* OnCreateStatusBar(int number, long style, wxWindowID id,
                                    const wxString& name) override;
 
 private:
+    void ShowClip();
+    void OnImportAudio(wxCommandEvent& event);
+    void OnExportAudio(wxCommandEvent& event);
+    void OnUndo(wxCommandEvent& event);
+    void OnRedo(wxCommandEvent& event);
+    void OnPlay(wxCommandEvent& event);
+    void OnStop(wxCommandEvent& event);
+    void OnCharHook(wxKeyEvent& event);
+    void OnPlayTimer(wxTimerEvent& event);
+    void OnUpdateAudioItems(wxUpdateUIEvent& event);
+
     std::unique_ptr<CommandManager> mCommandManager;
     EffectApplier mApplier;
     int mRunningEffects = 0;
+    std::unique_ptr<ClipHistory> mHistory;
+    std::unique_ptr<Player> mPlayer;
+    WaveformView* mWaveform = nullptr;
+    wxTimer mPlayTimer;
+    bool mPlaying = false;
+
+    wxDECLARE_EVENT_TABLE();
 };
 
 SONAVEL_API SonavelProject* GetActiveProject();

@@ -10,7 +10,7 @@ if [ -n "${DISPLAY:-}" ]; then
 fi
 picture=${KETTOVA_SCREENSHOT:-$top/build/kettova-workbench.png}
 config=$(mktemp -d)/sonavel.cfg
-echo "No display: opening examples/hello.ny in the workbench under Xvfb and running it."
+echo "No display: opening examples/chord.ny in the workbench under Xvfb and running it."
 exec xvfb-run -a -s "-screen 0 1280x1024x24" "$bin" --config "$config" \
-  --demo-screenshot "$picture" --demo-script "$top/examples/hello.ny" \
-  --demo-expect "$top/examples/hello.out" "$@"
+  --demo-screenshot "$picture" --demo-script "$top/examples/chord.ny" \
+  --demo-expect "$top/examples/chord.out" "$@"

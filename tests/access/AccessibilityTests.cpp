@@ -14,10 +14,12 @@
 #include <wx/toplevel.h>
 
 #include "Accessibility.h"
+#include "Clip.h"
 #include "CommandIds.h"
 #include "Demo.h"
 #include "HostSession.h"
 #include "Project.h"
+#include "WaveformView.h"
 #include "WxTest.h"
 
 namespace {
@@ -171,7 +173,9 @@ TEST_F(AccessibilityTest, TheTreeSaysHowEachRunEndedAndNamesTheTextControls) {
             case kStatusBar:
                 // The bar itself still shows it; the tree says the same.
                 EXPECT_EQ(c.name, mProject->GetStatusBar()->GetStatusText().utf8_string());
-                EXPECT_EQ(c.name, NameOfThe(mProject, ATK_ROLE_STATUSBAR));
+                // The second field tells what the project holds: here, nothing.
+                EXPECT_EQ(std::string(c.name) + "; No audio",
+                          NameOfThe(mProject, ATK_ROLE_STATUSBAR));
                 EXPECT_EQ((std::vector<std::string>{"Running the Nyquist script...", c.name}),
                           mAnnounced);
                 break;
@@ -249,6 +253,20 @@ TEST_F(AccessibilityTest, AWaveformViewIsNamedAndDescribedByItsClip) {
         EXPECT_EQ(c.description, Text(atk_object_get_description(accessible)));
     }
     view->Destroy();
+}
+
+// The project's own waveform view, as its clip comes and goes.
+TEST_F(AccessibilityTest, TheProjectsWaveformViewDescribesItsClip) {
+    WaveformView* view = mProject->GetWaveformView();
+    ASSERT_NE(nullptr, view);
+    EXPECT_EQ("Waveform", Text(atk_object_get_name(AccessibleOf(view))));
+    EXPECT_EQ("no audio", Text(atk_object_get_description(AccessibleOf(view))));
+    auto clip = std::make_shared<Clip>(std::vector<std::vector<float>>{std::vector<float>(22050)},
+                                       44100, "tone");
+    mProject->ChangeClip(clip, "Import");
+    EXPECT_EQ(clip->Describe().utf8_string(), Text(atk_object_get_description(AccessibleOf(view))));
+    mProject->ChangeClip(nullptr, "Clear");
+    EXPECT_EQ("no audio", Text(atk_object_get_description(AccessibleOf(view))));
 }
 
 }  // namespace

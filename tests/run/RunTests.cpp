@@ -211,6 +211,9 @@ TEST_F(RealRunTest, TheExamplesDoWhatTheySay) {
         {"counting.ny", "5...\n4...\n3...\n2...\n1...\nLift off!\n"},
         {"peak.ny", "peak: 0.5\n"},
         {"mistake.ny", "error: unbound function - TWICE"},
+        {"chord.ny", "A C major chord, 2 seconds long\n"},
+        // The chord is now the project's audio, which the processor works on.
+        {"fade.ny", "The clip is 88200 samples long (2 s at 44100 Hz).\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.file);

@@ -1,0 +1,41 @@
+// Player: plays a clip through PortAudio's default output device. Without a device (a server
+// or a container) Play says why and nothing waits for a sound card.
+#pragma once
+
+#include <atomic>
+
+#include <wx/string.h>
+
+#include "Clip.h"
+#include "HostApi.h"
+
+class SONAVEL_API Player {
+  public:
+    Player() = default;
+    ~Player();
+    Player(const Player&) = delete;
+    Player& operator=(const Player&) = delete;
+
+    // Starts playing `clip` from frame `from`. Returns false with a sentence in `error` when
+    // it cannot (no clip, no output device, a rate the device refuses).
+    bool Play(const ClipPtr& clip, size_t from, wxString* error);
+    // Stops at once (no waiting for queued buffers to drain).
+    void Stop();
+    // True while the clip is being played; a clip played to its end is closed here, so call
+    // it from the user interface's timer to learn when playback has ended.
+    bool IsPlaying();
+    // The frame being played now (the last one handed to the device).
+    size_t GetPosition() const { return mPosition.load(); }
+
+  private:
+    static int Callback(const void* input, void* output, unsigned long frames, const void* timeInfo,
+                        unsigned long flags, void* self);
+    bool Initialize(wxString* error);
+    void Close();
+
+    bool mInitialized = false;
+    void* mStream = nullptr;  // PaStream*
+    ClipPtr mClip;            // kept alive while the device reads it
+    std::atomic<size_t> mPosition{0};
+    std::atomic<bool> mEnded{false};
+};

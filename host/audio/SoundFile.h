@@ -1,0 +1,31 @@
+// Sound files: the clip read from any file libsndfile can decode, and written as 32-bit float
+// WAV or as FLAC.
+#pragma once
+
+#include <wx/string.h>
+
+#include "Clip.h"
+#include "HostApi.h"
+
+// Reads the whole file at `path` into a clip named `name` (empty: after the file). On failure
+// returns null
+// and puts one sentence naming the file and the reason in `error` (a file that cannot
+// be opened or decoded, or that has other than one or two channels).
+SONAVEL_API ClipPtr ReadSoundFile(const wxString& path, wxString* error,
+                                  const wxString& name = wxString());
+
+enum class SoundFileFormat {
+    FloatWav,  // WAV, 32-bit float samples: nothing is lost
+    Flac,      // FLAC, 24-bit: samples beyond -1..1 are clipped
+};
+
+// The format that export chooses by the extension of `path` (.wav, .flac; any case).
+// Returns false for any other extension.
+SONAVEL_API bool FormatForPath(const wxString& path, SoundFileFormat* format);
+
+// Writes `clip` to `path` in `format`, atomically: the sound goes to a new file in the same
+// folder, is flushed to the disk and only then takes the name, so an existing file at `path`
+// is either replaced whole or left as it was. On failure returns false and puts a sentence
+// in `error`.
+SONAVEL_API bool WriteSoundFile(const Clip& clip, const wxString& path, SoundFileFormat format,
+                                wxString* error);
