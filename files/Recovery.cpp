@@ -287,7 +287,8 @@ void Kettova::WriteRecoveryCopy() {
     }
     const wxString path =
         mScriptFile.GetFullName().empty() ? wxString() : mScriptFile.GetFullPath();
-    const wxScopedCharBuffer text = mScriptEditor->GetValue().utf8_str();
+    const wxString value = mScriptEditor->GetValue();
+    const wxScopedCharBuffer text = value.utf8_str();
     mRecoveryStore->Write(std::string(path.utf8_str()), std::string(text.data(), text.length()));
 }
 
