@@ -1,5 +1,6 @@
 #include "TextDecoding.h"
 
+#include <algorithm>
 #include <cstdint>
 
 namespace {
@@ -20,7 +21,10 @@ void ScanUtf8(const unsigned char* p, size_t size, std::wstring* out, size_t* mu
                 ++j;
             }
             if (out) {
-                out->append(p + i, p + j);
+                // (append with a byte range builds a temporary copy first)
+                const size_t at = out->size();
+                out->resize(at + (j - i));
+                std::copy(p + i, p + j, &(*out)[at]);
             }
             i = j;
             continue;
