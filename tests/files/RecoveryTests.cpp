@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <wx/uiaction.h>
 #include <wx/utils.h>
 
 #include "Dialogs.h"
@@ -19,7 +20,8 @@ extern char** environ;
 
 namespace {
 
-const char kTyped[] = " (typed after the save)";
+// Typed as keys: letters and blanks only, which every keyboard layout of the test display has.
+const char kTyped[] = " typed after the save";
 
 // The recovery copies in `folder`, which need not exist yet.
 std::vector<wxString> CopiesIn(const wxString& folder) {
@@ -81,9 +83,13 @@ TEST_F(RecoveryChild, DISABLED_TypesUntilKilled) {
     Store(settings::Path, wxString::FromUTF8(script));
     Store(settings::AutoLoad.key, 1L);
     Start();
+    w->Raise();
     ASSERT_TRUE(Focus(Script()));
     Script()->SetInsertionPointEnd();
-    Script()->WriteText(kTyped);
+    wxUIActionSimulator sim;
+    ASSERT_TRUE(sim.Text(kTyped));
+    ASSERT_TRUE(WaitFor([&] { return Script()->GetValue().EndsWith(kTyped); }, 10000))
+        << Script()->GetValue();
     const wxString copies = wxString::FromUTF8(state) + "/sonavel";
     ASSERT_TRUE(WaitFor([&] { return !CopiesIn(copies).empty(); }, 15000));
     WriteBytes(wxString::FromUTF8(ready), "ready");

@@ -1,6 +1,7 @@
 // Script files through the window: the unsaved-changes question, the file commands and their
 // states, start-up, the files nobody should trust, and a save that never loses the old file.
 #include <functional>
+#include <iostream>
 #include <memory>
 
 #include <unistd.h>
@@ -687,9 +688,17 @@ TEST_F(FileCommandTest, SaveFailures) {
         std::function<void(const wxString& folder, const wxString& file)> prepare;
         Outcome outcome;
         const char* reason;
-        bool diskFull;
+        bool diskFull;      // a file may not grow past 4 KB
+        bool fullTmpfs = false;  // the folder is a small file system, filled up
+    };
+    const auto nothing = [](const wxString&, const wxString&) {};
+    const auto linked = [](const wxString& d, const wxString& f) {
+        link(f.fn_str(), (d + "/other").fn_str());
     };
     const Case cases[] = {
+        {"full file system", nothing, kRefused, "No space left on device", false, true},
+        {"hard-linked file on a full file system", linked, kRefused, "No space left on device",
+         false, true},
         {"read-only file",
          [](const wxString&, const wxString& f) { chmod(f.fn_str(), 0444); }, kRefused,
          "Permission denied", false},
@@ -727,6 +736,15 @@ TEST_F(FileCommandTest, SaveFailures) {
         const wxString file = folder + "/s.ny";
         wxFileName::Mkdir(folder);
         chmod(folder.fn_str(), 0777);
+        std::unique_ptr<SmallDisk> disk;
+        if (c.fullTmpfs) {
+            disk = std::make_unique<SmallDisk>(folder, "256k");
+            if (!disk->Mounted()) {
+                // Mounting needs root; the size limit below stands in for a full disk then.
+                std::cerr << "cannot mount a small file system: skipping " << c.label << "\n";
+                continue;
+            }
+        }
         WriteBytes(file, old);
         chmod(file.fn_str(), 0666);
         ForgetLastFile();
@@ -734,6 +752,9 @@ TEST_F(FileCommandTest, SaveFailures) {
         OpenFile(file);
         Script()->SetValue(edited);
         c.prepare(folder, file);
+        if (disk) {
+            disk->Fill();
+        }
         {
             Unprivileged user;
             std::unique_ptr<FileSizeLimit> full;
@@ -760,6 +781,7 @@ TEST_F(FileCommandTest, SaveFailures) {
         }
         EXPECT_EQ("Kettova - s.ny", w->GetTitle());
         Finish();
+        disk.reset();
         chmod(folder.fn_str(), 0777);
         if (wxDirExists(file)) {
             wxFileName::Rmdir(file);
