@@ -20,6 +20,7 @@
 #include "Kettova.h"
 #include "NyqTextCtrl.h"
 #include "ScriptText.h"
+#include "TextDecoding.h"
 #include "WriteAll.h"
 
 namespace {
@@ -134,7 +135,25 @@ std::vector<RecoveredScript> FindOrphanedCopies() {
     }
     while (const dirent* entry = readdir(dir)) {
         const std::string name = entry->d_name;
-        if (name.compare(0, sizeof kPrefix - 1, kPrefix) != 0 || !EndsWith(name, kCopySuffix)) {
+        if (name.compare(0, sizeof kPrefix - 1, kPrefix) != 0) {
+            continue;
+        }
+        // A window killed while it wrote leaves its unfinished copy; one killed before its
+        // first copy was complete, a lock alone.
+        const std::string unfinished = std::string(kCopySuffix) + ".new";
+        if (EndsWith(name, unfinished) || EndsWith(name, kLockSuffix)) {
+            const std::string stem = folder + "/" +
+                name.substr(0, name.size() - (EndsWith(name, kLockSuffix)
+                                                  ? sizeof kLockSuffix - 1
+                                                  : unfinished.size()));
+            if (access((stem + kCopySuffix).c_str(), F_OK) != 0 &&
+                Orphaned(stem + kLockSuffix)) {
+                unlink((stem + kCopySuffix + ".new").c_str());
+                unlink((stem + kLockSuffix).c_str());
+            }
+            continue;
+        }
+        if (!EndsWith(name, kCopySuffix)) {
             continue;
         }
         RecoveredScript copy;
@@ -155,6 +174,7 @@ std::vector<RecoveredScript> FindOrphanedCopies() {
 
 void DeleteRecoveryCopy(const RecoveredScript& copy) {
     unlink(copy.copyPath.c_str());
+    unlink((copy.copyPath + ".new").c_str());
     unlink(LockPathOf(copy.copyPath).c_str());
 }
 
@@ -180,16 +200,26 @@ bool RecoveryStore::TakeLock() {
     if (!MakeFolder(RecoveryFolder())) {
         return false;
     }
-    const int fd = open(mLockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
-    if (fd < 0) {
-        return false;
-    }
-    if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        const int fd = open(mLockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+        if (fd < 0) {
+            return false;
+        }
+        if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
+            close(fd);
+            return false;
+        }
+        // Another start may have taken the fresh file for a stale lock and removed it: a lock
+        // on a file no longer there guards nothing.
+        struct stat held, named;
+        if (fstat(fd, &held) == 0 && stat(mLockPath.c_str(), &named) == 0 &&
+            held.st_ino == named.st_ino && held.st_dev == named.st_dev) {
+            mLockFd = fd;
+            return true;
+        }
         close(fd);
-        return false;
     }
-    mLockFd = fd;
-    return true;
+    return false;
 }
 
 void RecoveryStore::Join() {
@@ -330,7 +360,9 @@ void Kettova::OfferRecoveryCopies() {
             mEditorHoldsFile = false;
         }
         // The text event marks the editor modified; a copy of its own follows.
-        mScriptEditor->SetValue(wxString::FromUTF8(copy.text.data(), copy.text.size()));
+        std::wstring text;
+        DecodeUtf8(copy.text.data(), copy.text.size(), text);
+        mScriptEditor->SetValue(wxString(text));
         mScriptEditor->MarkDirty();
         UpdateTitle();
         DeleteRecoveryCopy(copy);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
 
 namespace {
 
@@ -14,10 +15,18 @@ void ScanUtf8(const unsigned char* p, size_t size, std::wstring* out, size_t* mu
     size_t i = 0;
     while (i < size) {
         const unsigned char c = p[i];
+        if (c == 0) {
+            // No text control holds U+0000: it is shown by its symbol.
+            if (out) {
+                out->push_back(wchar_t(0x2400));
+            }
+            ++i;
+            continue;
+        }
         if (c < 0x80) {
             // Runs of ASCII, the common case, go in one step.
             size_t j = i + 1;
-            while (j < size && p[j] < 0x80) {
+            while (j < size && p[j] < 0x80 && p[j] != 0) {
                 ++j;
             }
             if (out) {
@@ -241,6 +250,8 @@ std::wstring DecodeText(const char* bytes, size_t size, DecodeReport* report) {
             return std::wstring();
         }
     } else {
+        // The decoder shows a NUL by its symbol; a file that holds one is refused instead.
+        r.holdsNul = std::memchr(bytes + skip, 0, size - skip) != nullptr;
         size_t multi = 0, invalid = 0, pairs = 0;
         ScanUtf8(p + skip, size - skip, nullptr, &multi, &invalid, &pairs);
         const size_t stray = invalid - 6 * pairs;

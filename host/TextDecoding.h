@@ -3,7 +3,8 @@
 //
 // The one rule for bytes that are not UTF-8: what is valid UTF-8 is read as UTF-8, and each
 // byte that is not is read as the character with the same code (ISO-8859-1), so no byte is
-// ever dropped and the result never holds a surrogate or anything GTK refuses.
+// ever dropped and the result never holds a surrogate or anything GTK refuses (a NUL byte is
+// shown as the symbol U+2400).
 #pragma once
 
 #include <cstddef>

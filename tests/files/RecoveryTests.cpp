@@ -178,6 +178,17 @@ TEST_F(RecoveryTest, NoDeletesTheCopyAndYesTakesAnUntitledScript) {
     }
 }
 
+// A window killed before its first copy was whole leaves a lock or an unfinished copy: the next
+// start clears them, and asks nothing.
+TEST_F(RecoveryTest, LeftoversOfAKilledWriteAreClearedQuietly) {
+    wxFileName::Mkdir(Copies(), 0700, wxPATH_MKDIR_FULL);
+    WriteBytes(Copies() + "/kettova-88888-0.lock", "");
+    WriteBytes(Copies() + "/kettova-77777-0.recovery.new", "Kettova recovery copy 1\n12");
+    Start();
+    EXPECT_TRUE(FilesIn(Copies()).empty());
+    EXPECT_EQ("", Script()->GetValue());
+}
+
 TEST_F(RecoveryTest, ACopyFollowsTypingAndGoesWithTheSaveAndACleanEnd) {
     WriteBytes(Path("s.ny"), "(saved)");
     Store(settings::Path, Path("s.ny"));

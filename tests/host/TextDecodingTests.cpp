@@ -35,6 +35,7 @@ TEST(TextDecoding, BytesAndTheTextTheyGive) {
         {"above U+10FFFF", "\xF4\x90\x80\x80", "\xC3\xB4\xC2\x90\xC2\x80\xC2\x80", 4},
         {"F5 and FF", "\xF5\xFF", "\xC3\xB5\xC3\xBF", 2},
         {"a continuation byte alone", "\x80", "\xC2\x80", 1},
+        {"a NUL byte is shown by its symbol", std::string("a\0b", 3), "a\xE2\x90\x80" "b", 0},
         {"nothing", "", "", 0},
     };
     for (const Case& c : cases) {
@@ -110,8 +111,11 @@ TEST(TextDecoding, FilesKeepTheirFormat) {
 
 TEST(TextDecoding, WhatNoEditorCanHold) {
     DecodeReport report;
-    DecodeText("a\0b", 3, &report);
-    EXPECT_TRUE(report.holdsNul);
+    for (const std::string& nul : {std::string("a\0b", 3), std::string("\xE9\0", 2),
+                                   std::string("\xFF\xFE" "a\0\0\0", 6)}) {
+        DecodeText(nul.data(), nul.size(), &report);
+        EXPECT_TRUE(report.holdsNul) << nul.size();
+    }
     for (const std::string& broken :
          {std::string("\xFF\xFE\x3C\xD8" "a\0", 6), std::string("\xFE\xFF\0", 3),
           std::string("\xFF\xFE\0\0\0\xD8\0\0", 8)}) {
