@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include <dirent.h>
+#include <gtk/gtk.h>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -285,6 +286,24 @@ void RecoveryTimer::Notify() { mDue(); }
 
 namespace {
 
+// The control's text as UTF-8. GTK holds it as UTF-8 already: taken from the buffer it costs a
+// copy, where GetValue converts 4 MB twice on the way (a tenth of a second and more).
+std::string TextAsUtf8(wxTextCtrl* control) {
+    GtkWidget* widget = control->GetConnectWidget();
+    if (widget && GTK_IS_TEXT_VIEW(widget)) {
+        GtkTextBuffer* buffer = gtk_text_view_get_buffer(GTK_TEXT_VIEW(widget));
+        GtkTextIter start, end;
+        gtk_text_buffer_get_bounds(buffer, &start, &end);
+        gchar* text = gtk_text_buffer_get_text(buffer, &start, &end, TRUE);
+        std::string bytes(text ? text : "");
+        g_free(text);
+        return bytes;
+    }
+    const wxString value = control->GetValue();
+    const wxScopedCharBuffer bytes = value.utf8_str();
+    return std::string(bytes.data(), bytes.length());
+}
+
 // A few seconds after typing pauses, and at most ten seconds behind.
 constexpr std::chrono::milliseconds kPause{2000};
 constexpr std::chrono::milliseconds kLongest{10000};
@@ -317,9 +336,7 @@ void Kettova::WriteRecoveryCopy() {
     }
     const wxString path =
         mScriptFile.GetFullName().empty() ? wxString() : mScriptFile.GetFullPath();
-    const wxString value = mScriptEditor->GetValue();
-    const wxScopedCharBuffer text = value.utf8_str();
-    mRecoveryStore->Write(std::string(path.utf8_str()), std::string(text.data(), text.length()));
+    mRecoveryStore->Write(std::string(path.utf8_str()), TextAsUtf8(mScriptEditor));
 }
 
 void Kettova::RemoveRecoveryCopy() {
