@@ -305,9 +305,14 @@ void EncodeText(std::wstring_view text, const TextFormat& format, std::string& o
             PutUtf8(c, out);
         }
     };
-    for (const wchar_t wc : text) {
-        const auto c = uint32_t(wc);
-        if (c == '\n') {
+    // A pasted text may bring "\r\n" or "\r" along: every line end is written the file's way.
+    const size_t n = text.size();
+    for (size_t i = 0; i < n; ++i) {
+        const auto c = uint32_t(text[i]);
+        if (c == '\n' || c == '\r') {
+            if (c == '\r' && i + 1 < n && text[i + 1] == L'\n') {
+                ++i;
+            }
             if (format.lineEnd != LineEnd::LF) {
                 put('\r');
             }

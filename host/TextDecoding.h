@@ -56,7 +56,7 @@ std::wstring DecodeText(const char* bytes, size_t size, DecodeReport* report);
 // Whether `format`'s encoding can hold every character of `text`.
 bool CanEncode(std::wstring_view text, const TextFormat& format);
 
-// Appends the bytes of `text` (with "\n" line ends) in `format` to `out`: its byte-order mark,
-// its encoding, its line end. A character the encoding cannot hold is written as "?"; ask
+// Appends the bytes of `text` in `format` to `out`: its byte-order mark, its encoding, its line
+// end for every "\n", "\r\n" and "\r" of the text. A character the encoding cannot hold is written as "?"; ask
 // CanEncode first.
 void EncodeText(std::wstring_view text, const TextFormat& format, std::string& out);

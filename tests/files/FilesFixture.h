@@ -130,6 +130,11 @@ class SmallDisk {
     SmallDisk& operator=(const SmallDisk&) = delete;
     bool Mounted() const { return mMounted; }
 
+    // Makes the file system read-only, as a disk mounted so or remounted after errors.
+    void MakeReadOnly() const {
+        EXPECT_EQ(0, mount(nullptr, mFolder.c_str(), nullptr, MS_REMOUNT | MS_RDONLY, nullptr));
+    }
+
     // Fills what room is left with a file of its own.
     void Fill() const {
         FILE* fp = fopen((mFolder + "/filler").c_str(), "wb");

@@ -689,16 +689,25 @@ TEST_F(FileCommandTest, SaveFailures) {
         Outcome outcome;
         const char* reason;
         bool diskFull;      // a file may not grow past 4 KB
-        bool fullTmpfs = false;  // the folder is a small file system, filled up
+        enum { kDisk, kFullTmpfs, kReadOnlyTmpfs } fs = kDisk;  // the folder's file system
     };
     const auto nothing = [](const wxString&, const wxString&) {};
     const auto linked = [](const wxString& d, const wxString& f) {
         link(f.fn_str(), (d + "/other").fn_str());
     };
     const Case cases[] = {
-        {"full file system", nothing, kRefused, "No space left on device", false, true},
+        {"full file system", nothing, kRefused, "No space left on device", false,
+         Case::kFullTmpfs},
         {"hard-linked file on a full file system", linked, kRefused, "No space left on device",
-         false, true},
+         false, Case::kFullTmpfs},
+        {"read-only file system", nothing, kRefused, "Read-only file system", false,
+         Case::kReadOnlyTmpfs},
+        {"read-only folder and file",
+         [](const wxString& d, const wxString& f) {
+             chmod(f.fn_str(), 0444);
+             chmod(d.fn_str(), 0555);
+         },
+         kRefused, "Permission denied", false},
         {"read-only file",
          [](const wxString&, const wxString& f) { chmod(f.fn_str(), 0444); }, kRefused,
          "Permission denied", false},
@@ -737,7 +746,7 @@ TEST_F(FileCommandTest, SaveFailures) {
         wxFileName::Mkdir(folder);
         chmod(folder.fn_str(), 0777);
         std::unique_ptr<SmallDisk> disk;
-        if (c.fullTmpfs) {
+        if (c.fs != Case::kDisk) {
             disk = std::make_unique<SmallDisk>(folder, "256k");
             if (!disk->Mounted()) {
                 // Mounting needs root; the size limit below stands in for a full disk then.
@@ -752,8 +761,10 @@ TEST_F(FileCommandTest, SaveFailures) {
         OpenFile(file);
         Script()->SetValue(edited);
         c.prepare(folder, file);
-        if (disk) {
+        if (c.fs == Case::kFullTmpfs) {
             disk->Fill();
+        } else if (c.fs == Case::kReadOnlyTmpfs) {
+            disk->MakeReadOnly();
         }
         {
             Unprivileged user;

@@ -124,6 +124,21 @@ TEST(TextDecoding, WhatNoEditorCanHold) {
     }
 }
 
+TEST(TextDecoding, PastedLineEndsAreWrittenTheFilesWay) {
+    const std::wstring pasted = L"a\r\nb\rc\n";
+    const struct {
+        LineEnd end;
+        const char* bytes;
+    } cases[] = {{LineEnd::LF, "a\nb\nc\n"},
+                 {LineEnd::CRLF, "a\r\nb\r\nc\r\n"},
+                 {LineEnd::CR, "a\rb\rc\r"}};
+    for (const auto& c : cases) {
+        std::string out;
+        EncodeText(pasted, TextFormat{TextEncoding::Utf8, false, c.end}, out);
+        EXPECT_EQ(c.bytes, out);
+    }
+}
+
 TEST(TextDecoding, Latin1HoldsOnlyItsOwnCharacters) {
     const TextFormat latin1{TextEncoding::Latin1, false, LineEnd::LF};
     EXPECT_TRUE(CanEncode(L"caf\u00E9 \u00FF", latin1));
