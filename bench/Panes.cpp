@@ -4,6 +4,7 @@
 #include <wx/splitter.h>
 #include <wx/statbox.h>
 
+#include "Accessibility.h"
 #include "Kettova.h"
 #include "NyqTextCtrl.h"
 #include "ShuttleGui.h"
@@ -25,6 +26,9 @@ NyqTextCtrl* BuildPane(wxWindow* splitter, const wxString& label, wxWindowID id,
     paneSizer->Add(boxSizer, 1, wxEXPAND, 0);
     auto* text = new NyqTextCtrl(pane, id, wxEmptyString, wxDefaultPosition, wxDefaultSize, style);
     boxSizer->Add(text, 1, wxEXPAND, 0);
+    // The box's label is drawn beside the control, not tied to it: a screen reader learns the
+    // control's name only from the control itself.
+    SetAccessibleName(text, label);
     return text;
 }
 
@@ -132,6 +136,7 @@ void Kettova::OnAutoWrap(wxCommandEvent& event) {
 
     mScriptEditor = new NyqTextCtrl(pane, IDC_SCRIPT_TEXT, wxEmptyString, wxDefaultPosition,
                                     wxDefaultSize, ScriptEditorStyle());
+    SetAccessibleName(mScriptEditor, _("Script"));
     sizer->Add(mScriptEditor, 1, wxEXPAND, 0);
     sizer->Layout();
     if (findInScript) {

@@ -8,6 +8,7 @@
 #include "AudioIO.h"
 #include "Commands.h"
 #include "Effects.h"
+#include "ProjectStatusBar.h"
 
 AudioIO* gAudioIO = nullptr;
 
@@ -69,6 +70,13 @@ bool SonavelProject::OnEffect(const wxString& id, int flags) {
         std::find(gEffectsInProgress.begin(), gEffectsInProgress.end(), effect));
     --mRunningEffects;
     return ok;
+}
+
+wxStatusBar* SonavelProject::OnCreateStatusBar(int number, long style, wxWindowID id,
+                                               const wxString& name) {
+    auto* bar = new ProjectStatusBar(this, id, style, name);
+    bar->SetFieldsCount(number);
+    return bar;
 }
 
 void SonavelProject::StopRunningEffects() {

@@ -34,6 +34,10 @@ public:
     // Asks every effect that is being applied to this project to stop.
     void StopRunningEffects();
 
+    // The status bar is the project's own: it also tells assistive technologies what it shows.
+    wxStatusBar* OnCreateStatusBar(int number, long style, wxWindowID id,
+                                   const wxString& name) override;
+
 private:
     std::unique_ptr<CommandManager> mCommandManager;
     EffectApplier mApplier;

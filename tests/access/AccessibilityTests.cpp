@@ -1,0 +1,254 @@
+// What a screen reader learns from the accessibility tree (ATK, read here in-process): how a
+// run ended, from the project window's status bar; which text control is which in the
+// workbench; what the tools are.
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include <gtk/gtk.h>
+#include <wx/frame.h>
+#include <wx/statusbr.h>
+#include <wx/textctrl.h>
+#include <wx/timer.h>
+#include <wx/toolbar.h>
+#include <wx/toplevel.h>
+
+#include "Accessibility.h"
+#include "CommandIds.h"
+#include "Demo.h"
+#include "HostSession.h"
+#include "Project.h"
+#include "WxTest.h"
+
+namespace {
+
+std::string Text(const char* text) {
+    return text ? text : "(none)";
+}
+
+AtkObject* AccessibleOf(wxWindow* window) {
+    return gtk_widget_get_accessible(GTK_WIDGET(window->GetHandle()));
+}
+
+// Every object with `role` in the tree below `root`, in the tree's order.
+void Collect(AtkObject* root, AtkRole role, std::vector<AtkObject*>* found) {
+    if (atk_object_get_role(root) == role) {
+        found->push_back(root);
+    }
+    for (int i = 0, n = atk_object_get_n_accessible_children(root); i < n; ++i) {
+        AtkObject* child = atk_object_ref_accessible_child(root, i);
+        if (child) {
+            Collect(child, role, found);
+            g_object_unref(child);  // the widget keeps its accessible alive
+        }
+    }
+}
+
+std::vector<AtkObject*> Find(wxWindow* window, AtkRole role) {
+    std::vector<AtkObject*> found;
+    Collect(AccessibleOf(window), role, &found);
+    return found;
+}
+
+// The accessible name of the one object with `role` below `window`.
+std::string NameOfThe(wxWindow* window, AtkRole role) {
+    const std::vector<AtkObject*> found = Find(window, role);
+    if (found.size() != 1) {
+        return "(" + std::to_string(found.size()) + " objects with role " +
+               atk_role_get_name(role) + ")";
+    }
+    return Text(atk_object_get_name(found[0]));
+}
+
+class AccessibilityTest : public WxTest {
+  protected:
+    void SetUp() override {
+        WxTest::SetUp();
+        HostSession::Options options;
+        options.modulePath = KETTOVA_MODULE;
+        options.configPath = PrefsPath();
+        options.showErrors = false;
+        mProject = mSession.Start(options);
+        ASSERT_TRUE(mSession.Module().IsLoaded()) << mSession.LoadError();
+        ASSERT_TRUE(ChooseModuleMenuItem(mSession));
+        for (wxWindow* win : wxTopLevelWindows) {
+            if (win != mProject && win->IsShown()) {
+                mBench = win;
+            }
+        }
+        ASSERT_NE(nullptr, mBench);
+        ASSERT_NE(nullptr, Script());
+        ASSERT_NE(nullptr, Output());
+        // What a screen reader would be told to speak, without moving the focus.
+        const std::vector<AtkObject*> bars = Find(mProject, ATK_ROLE_STATUSBAR);
+        ASSERT_EQ(1u, bars.size());
+        g_signal_connect(bars[0], "announcement", G_CALLBACK(OnAnnouncement), &mAnnounced);
+        mStatusBar = bars[0];
+    }
+    void TearDown() override {
+        if (mStatusBar) {
+            g_signal_handlers_disconnect_by_data(mStatusBar, &mAnnounced);
+        }
+        if (mProject) {
+            mProject->Close(true);  // the script is modified: no question at this quit
+        }
+        WaitFor([] { return wxTopLevelWindows.empty(); });
+        mSession.Finish();
+        WxTest::TearDown();
+    }
+
+    static void OnAnnouncement(AtkObject*, const char* text, std::vector<std::string>* said) {
+        said->push_back(Text(text));
+    }
+
+    wxTextCtrl* Script() const {
+        return dynamic_cast<wxTextCtrl*>(mBench->FindWindow(IDC_SCRIPT_TEXT));
+    }
+    wxTextCtrl* Output() const {
+        return dynamic_cast<wxTextCtrl*>(mBench->FindWindow(IDC_OUTPUT_TEXT));
+    }
+
+    // Runs `script` with Go; with `stop`, presses Stop once the run has printed something.
+    void Run(const char* script, bool stop) {
+        Script()->SetValue(script);
+        bool stopped = false;
+        wxTimer user;
+        user.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
+            if (stop && !stopped && !Output()->IsEmpty()) {
+                stopped = true;
+                wxCommandEvent press(wxEVT_MENU, IDM_RUN_STOP);
+                mBench->ProcessWindowEvent(press);
+            }
+        });
+        user.Start(20);
+        wxCommandEvent go(wxEVT_MENU, IDM_RUN_GO);
+        mBench->ProcessWindowEvent(go);  // returns when the run has ended
+        user.Stop();
+        EXPECT_EQ(stop, stopped);
+    }
+
+    HostSession mSession;
+    SonavelProject* mProject = nullptr;
+    wxWindow* mBench = nullptr;
+    AtkObject* mStatusBar = nullptr;
+    std::vector<std::string> mAnnounced;
+};
+
+TEST_F(AccessibilityTest, TheTreeSaysHowEachRunEndedAndNamesTheTextControls) {
+    enum Where { kStatusBar, kScriptText, kOutputText };
+    struct Case {
+        const char* what;
+        const char* script;  // run with Go first; null: no run
+        bool stop;           // press Stop during the run
+        int command;         // a menu command sent first (0: none)
+        Where where;
+        const char* name;
+    };
+    const Case cases[] = {
+        {"a run that returns a number", "(print \"adding\")\n(+ 40 2)\n", false, 0, kStatusBar,
+         "Nyquist script returned: 42"},
+        {"a run that fails", "(print \"doubling\")\n(twice 21)\n", false, 0, kStatusBar,
+         "Nyquist error: unbound function - TWICE"},
+        {"a run that is stopped", "(print \"going\")\n(loop)\n", true, 0, kStatusBar,
+         "Nyquist script stopped"},
+        {"the script editor", nullptr, false, 0, kScriptText, "Script"},
+        {"the output view", nullptr, false, 0, kOutputText, "Output"},
+        {"the script editor Auto Wrap rebuilt", nullptr, false, IDM_AUTO_WRAP, kScriptText,
+         "Script"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        mAnnounced.clear();
+        Output()->Clear();
+        if (c.command != 0) {
+            wxCommandEvent command(wxEVT_MENU, c.command);
+            mBench->ProcessWindowEvent(command);
+        }
+        if (c.script) {
+            Run(c.script, c.stop);
+        }
+        switch (c.where) {
+            case kStatusBar:
+                // The bar itself still shows it; the tree says the same.
+                EXPECT_EQ(c.name, mProject->GetStatusBar()->GetStatusText().utf8_string());
+                EXPECT_EQ(c.name, NameOfThe(mProject, ATK_ROLE_STATUSBAR));
+                EXPECT_EQ((std::vector<std::string>{"Running the Nyquist script...", c.name}),
+                          mAnnounced);
+                break;
+            case kScriptText:
+                EXPECT_EQ(c.name, NameOfThe(Script(), ATK_ROLE_TEXT));
+                break;
+            case kOutputText:
+                EXPECT_EQ(c.name, NameOfThe(Output(), ATK_ROLE_TEXT));
+                break;
+        }
+    }
+    // Both text controls are found by name from the window down, each once.
+    std::vector<std::string> texts;
+    for (AtkObject* text : Find(mBench, ATK_ROLE_TEXT)) {
+        texts.push_back(Text(atk_object_get_name(text)));
+    }
+    std::sort(texts.begin(), texts.end());
+    EXPECT_EQ((std::vector<std::string>{"Output", "Script"}), texts);
+}
+
+TEST_F(AccessibilityTest, ToolsAreNamedByTheirLabels) {
+    auto* tools = dynamic_cast<wxFrame*>(mBench)->GetToolBar();
+    ASSERT_NE(nullptr, tools);
+    std::vector<std::string> labels;
+    for (size_t i = 0; i < tools->GetToolsCount(); ++i) {
+        const wxToolBarToolBase* tool = tools->GetToolByPos(int(i));
+        if (!tool->IsSeparator()) {
+            labels.push_back(tool->GetLabel().utf8_string());
+        }
+    }
+    ASSERT_EQ(19u, labels.size());
+    std::vector<std::string> buttons;
+    for (AtkObject* button : Find(tools, ATK_ROLE_PUSH_BUTTON)) {
+        buttons.push_back(Text(atk_object_get_name(button)));
+    }
+    EXPECT_EQ(labels, buttons);
+}
+
+TEST_F(AccessibilityTest, EveryFieldIsReadAndARestoredTextIsNotAnnouncedAgain) {
+    wxStatusBar* bar = mProject->GetStatusBar();
+    bar->SetFieldsCount(2);
+    mProject->SetStatusText("Nyquist script returned: 1", 0);
+    mProject->SetStatusText("tone.wav, 44100 Hz, mono, 1.000 s", 1);
+    EXPECT_EQ("Nyquist script returned: 1; tone.wav, 44100 Hz, mono, 1.000 s",
+              NameOfThe(mProject, ATK_ROLE_STATUSBAR));
+    // A menu's help text stands in for a moment and gives the old text back.
+    bar->PushStatusText("", 0);
+    EXPECT_EQ("tone.wav, 44100 Hz, mono, 1.000 s", NameOfThe(mProject, ATK_ROLE_STATUSBAR));
+    bar->PopStatusText(0);
+    EXPECT_EQ("Nyquist script returned: 1; tone.wav, 44100 Hz, mono, 1.000 s",
+              NameOfThe(mProject, ATK_ROLE_STATUSBAR));
+    EXPECT_EQ((std::vector<std::string>{"Nyquist script returned: 1",
+                                        "tone.wav, 44100 Hz, mono, 1.000 s"}),
+              mAnnounced);
+}
+
+// The waveform view names itself through this helper whenever its clip changes; a plain
+// window stands in for it here.
+TEST_F(AccessibilityTest, AWaveformViewIsNamedAndDescribedByItsClip) {
+    auto* view = new wxWindow(mProject, wxID_ANY);
+    struct Case {
+        const char* clip;
+        const char* description;
+    };
+    const Case cases[] = {
+        {"", "no audio"},
+        {"chord.wav, 44100 Hz, stereo, 2.500 s", "chord.wav, 44100 Hz, stereo, 2.500 s"},
+        {"", "no audio"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.clip);
+        DescribeWaveformView(view, c.clip);
+        AtkObject* accessible = AccessibleOf(view);
+        EXPECT_EQ("Waveform", Text(atk_object_get_name(accessible)));
+        EXPECT_EQ(c.description, Text(atk_object_get_description(accessible)));
+    }
+    view->Destroy();
+}
+
+}  // namespace
