@@ -8,8 +8,8 @@
 #include <cstring>
 
 #include <dirent.h>
-#include <gtk/gtk.h>
 #include <fcntl.h>
+#include <gtk/gtk.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -143,12 +143,11 @@ std::vector<RecoveredScript> FindOrphanedCopies() {
         // first copy was complete, a lock alone.
         const std::string unfinished = std::string(kCopySuffix) + ".new";
         if (EndsWith(name, unfinished) || EndsWith(name, kLockSuffix)) {
-            const std::string stem = folder + "/" +
-                name.substr(0, name.size() - (EndsWith(name, kLockSuffix)
-                                                  ? sizeof kLockSuffix - 1
-                                                  : unfinished.size()));
-            if (access((stem + kCopySuffix).c_str(), F_OK) != 0 &&
-                Orphaned(stem + kLockSuffix)) {
+            const std::string stem =
+                folder + "/" +
+                name.substr(0, name.size() - (EndsWith(name, kLockSuffix) ? sizeof kLockSuffix - 1
+                                                                          : unfinished.size()));
+            if (access((stem + kCopySuffix).c_str(), F_OK) != 0 && Orphaned(stem + kLockSuffix)) {
                 unlink((stem + kCopySuffix + ".new").c_str());
                 unlink((stem + kLockSuffix).c_str());
             }
@@ -280,7 +279,9 @@ void RecoveryTimer::Touch() {
     }
 }
 
-void RecoveryTimer::Notify() { mDue(); }
+void RecoveryTimer::Notify() {
+    mDue();
+}
 
 // ---- the window's part ----
 
@@ -368,8 +369,8 @@ void Kettova::OfferRecoveryCopies() {
             mScriptFile = wxFileName(path);
             wxString ignored;
             DecodeReport report;
-            mScriptFormat = ReadScriptFile(path, &ignored, nullptr, &report) ? report.format
-                                                                              : TextFormat();
+            mScriptFormat =
+                ReadScriptFile(path, &ignored, nullptr, &report) ? report.format : TextFormat();
             mEditorHoldsFile = true;
         } else {
             mScriptFile.SetFullName(wxEmptyString);

@@ -33,7 +33,7 @@ void DeleteRecoveryCopy(const RecoveredScript& copy);
 
 // The copy of one window.
 class RecoveryStore {
-public:
+  public:
     RecoveryStore();
     // Waits for a write under way, then removes the copy.
     ~RecoveryStore();
@@ -49,7 +49,7 @@ public:
     bool Flush();
     const std::string& CopyPath() const { return mCopyPath; }
 
-private:
+  private:
     bool TakeLock();
     void Join();
 
@@ -63,7 +63,7 @@ private:
 // Calls back a little while after the last change, and never later than `longest` after the
 // first change not yet copied, however steady the typing.
 class RecoveryTimer : public wxTimer {
-public:
+  public:
     using Clock = std::chrono::steady_clock;
     RecoveryTimer(std::function<void()> due, std::chrono::milliseconds pause,
                   std::chrono::milliseconds longest);
@@ -71,7 +71,7 @@ public:
     void Touch();
     void Notify() override;
 
-private:
+  private:
     std::function<void()> mDue;
     std::chrono::milliseconds mPause;
     std::chrono::milliseconds mLongest;

@@ -6,7 +6,9 @@
 
 namespace {
 
-inline bool Follows(unsigned char c) { return (c & 0xC0) == 0x80; }
+inline bool Follows(unsigned char c) {
+    return (c & 0xC0) == 0x80;
+}
 
 // Walks UTF-8, appending to `out` when it is given. Counts the valid sequences longer than one
 // byte (surrogate pairs among them) and the bytes that were not valid (a pair's six too).
@@ -198,11 +200,24 @@ void PutUnit(uint32_t v, int unit, bool bigEndian, std::string& out) {
 
 bool IsWide(TextEncoding e, int* unit, bool* bigEndian) {
     switch (e) {
-        case TextEncoding::Utf16LE: *unit = 2; *bigEndian = false; return true;
-        case TextEncoding::Utf16BE: *unit = 2; *bigEndian = true; return true;
-        case TextEncoding::Utf32LE: *unit = 4; *bigEndian = false; return true;
-        case TextEncoding::Utf32BE: *unit = 4; *bigEndian = true; return true;
-        default: return false;
+        case TextEncoding::Utf16LE:
+            *unit = 2;
+            *bigEndian = false;
+            return true;
+        case TextEncoding::Utf16BE:
+            *unit = 2;
+            *bigEndian = true;
+            return true;
+        case TextEncoding::Utf32LE:
+            *unit = 4;
+            *bigEndian = false;
+            return true;
+        case TextEncoding::Utf32BE:
+            *unit = 4;
+            *bigEndian = true;
+            return true;
+        default:
+            return false;
     }
 }
 

@@ -23,8 +23,7 @@ struct TextFormat {
     LineEnd lineEnd = LineEnd::LF;
 
     bool operator==(const TextFormat& o) const {
-        return encoding == o.encoding && byteOrderMark == o.byteOrderMark &&
-               lineEnd == o.lineEnd;
+        return encoding == o.encoding && byteOrderMark == o.byteOrderMark && lineEnd == o.lineEnd;
     }
 };
 
@@ -57,6 +56,6 @@ std::wstring DecodeText(const char* bytes, size_t size, DecodeReport* report);
 bool CanEncode(std::wstring_view text, const TextFormat& format);
 
 // Appends the bytes of `text` in `format` to `out`: its byte-order mark, its encoding, its line
-// end for every "\n", "\r\n" and "\r" of the text. A character the encoding cannot hold is written as "?"; ask
-// CanEncode first.
+// end for every "\n", "\r\n" and "\r" of the text. A character the encoding cannot hold is written
+// as "?"; ask CanEncode first.
 void EncodeText(std::wstring_view text, const TextFormat& format, std::string& out);

@@ -26,7 +26,7 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 class App : public wxApp {
-public:
+  public:
     bool OnInit() override { return true; }
 };
 
@@ -90,9 +90,10 @@ int main(int argc, char** argv) {
         std::printf("one edit of the script (insert, text event, paren scan): %.0f\n", edit);
         std::printf("restarting the copy's timer (each change): %.1f  = %.4f of an edit\n", touch,
                     touch / edit);
-        std::printf("taking the text for a copy (every few seconds, UI thread): %.0f  = %.1f "
-                    "edits, %.2f of GetValue (%.0f)\n",
-                    take, take / edit, take / value, value);
+        std::printf(
+            "taking the text for a copy (every few seconds, UI thread): %.0f  = %.1f "
+            "edits, %.2f of GetValue (%.0f)\n",
+            take, take / edit, take / value, value);
         std::printf("the whole copy, written and flushed to disk (writer thread): %.0f\n", write);
         window->Destroy();
         Drain();

@@ -35,7 +35,10 @@ TEST(TextDecoding, BytesAndTheTextTheyGive) {
         {"above U+10FFFF", "\xF4\x90\x80\x80", "\xC3\xB4\xC2\x90\xC2\x80\xC2\x80", 4},
         {"F5 and FF", "\xF5\xFF", "\xC3\xB5\xC3\xBF", 2},
         {"a continuation byte alone", "\x80", "\xC2\x80", 1},
-        {"a NUL byte is shown by its symbol", std::string("a\0b", 3), "a\xE2\x90\x80" "b", 0},
+        {"a NUL byte is shown by its symbol", std::string("a\0b", 3),
+         "a\xE2\x90\x80"
+         "b",
+         0},
         {"nothing", "", "", 0},
     };
     for (const Case& c : cases) {
@@ -74,22 +77,29 @@ TEST(TextDecoding, FilesKeepTheirFormat) {
         {"mixed, CRLF most", "a\r\nb\r\nc\nd\r", "a\nb\nc\nd\n", crlf, 0, true,
          "a\r\nb\r\nc\r\nd\r\n"},
         {"mixed, a tie keeps LF", "a\r\nb\n", "a\nb\n", lf, 0, true, "a\nb\n"},
-        {"CR before CRLF is two ends; a tie of CRLF and CR keeps CRLF", "a\r\r\nb", "a\n\nb",
-         crlf, 0, true, "a\r\n\r\nb"},
+        {"CR before CRLF is two ends; a tie of CRLF and CR keeps CRLF", "a\r\r\nb", "a\n\nb", crlf,
+         0, true, "a\r\n\r\nb"},
         {"no line end", "abc", "abc", lf, 0, false, nullptr},
         {"UTF-8 BOM", "\xEF\xBB\xBF\xC3\xA9\n", "\xC3\xA9\n", bom, 0, false, nullptr},
         {"BOM only", "\xEF\xBB\xBF", "", bom, 0, false, nullptr},
         {"Latin-1", "caf\xE9\r\n", "caf\xC3\xA9\n", latin1Crlf, 0, false, nullptr},
-        {"Latin-1 with one UTF-8 look-alike", "\xE9t\xE9 \xC3\xA9", "\xC3\xA9t\xC3\xA9 \xC3\x83\xC2\xA9",
-         latin1, 0, false, nullptr},
+        {"Latin-1 with one UTF-8 look-alike", "\xE9t\xE9 \xC3\xA9",
+         "\xC3\xA9t\xC3\xA9 \xC3\x83\xC2\xA9", latin1, 0, false, nullptr},
         {"UTF-8 with one stray byte", "\xC3\xA9 \xE9", "\xC3\xA9 \xC3\xA9", lf, 1, false,
          "\xC3\xA9 \xC3\xA9"},
         {"CESU-8 only", "\xED\xA0\xBD\xED\xB8\x80", "\xF0\x9F\x98\x80", lf, 6, false,
          "\xF0\x9F\x98\x80"},
-        {"UTF-16 LE", std::string("\xFF\xFE" "a\0\n\0\x3C\xD8\xB5\xDF", 10), "a\n\xF0\x9F\x8E\xB5",
-         utf16le, 0, false, nullptr},
+        {"UTF-16 LE",
+         std::string("\xFF\xFE"
+                     "a\0\n\0\x3C\xD8\xB5\xDF",
+                     10),
+         "a\n\xF0\x9F\x8E\xB5", utf16le, 0, false, nullptr},
         {"UTF-16 BE", std::string("\xFE\xFF\0a\0\r\0\n", 8), "a\n", utf16be, 0, false, nullptr},
-        {"UTF-32 LE", std::string("\xFF\xFE\0\0" "a\0\0\0", 8), "a", utf32le, 0, false, nullptr},
+        {"UTF-32 LE",
+         std::string("\xFF\xFE\0\0"
+                     "a\0\0\0",
+                     8),
+         "a", utf32le, 0, false, nullptr},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
@@ -112,13 +122,17 @@ TEST(TextDecoding, FilesKeepTheirFormat) {
 TEST(TextDecoding, WhatNoEditorCanHold) {
     DecodeReport report;
     for (const std::string& nul : {std::string("a\0b", 3), std::string("\xE9\0", 2),
-                                   std::string("\xFF\xFE" "a\0\0\0", 6)}) {
+                                   std::string("\xFF\xFE"
+                                               "a\0\0\0",
+                                               6)}) {
         DecodeText(nul.data(), nul.size(), &report);
         EXPECT_TRUE(report.holdsNul) << nul.size();
     }
     for (const std::string& broken :
-         {std::string("\xFF\xFE\x3C\xD8" "a\0", 6), std::string("\xFE\xFF\0", 3),
-          std::string("\xFF\xFE\0\0\0\xD8\0\0", 8)}) {
+         {std::string("\xFF\xFE\x3C\xD8"
+                      "a\0",
+                      6),
+          std::string("\xFE\xFF\0", 3), std::string("\xFF\xFE\0\0\0\xD8\0\0", 8)}) {
         DecodeText(broken.data(), broken.size(), &report);
         EXPECT_TRUE(report.undecodable) << broken.size();
     }
@@ -129,9 +143,8 @@ TEST(TextDecoding, PastedLineEndsAreWrittenTheFilesWay) {
     const struct {
         LineEnd end;
         const char* bytes;
-    } cases[] = {{LineEnd::LF, "a\nb\nc\n"},
-                 {LineEnd::CRLF, "a\r\nb\r\nc\r\n"},
-                 {LineEnd::CR, "a\rb\rc\r"}};
+    } cases[] = {
+        {LineEnd::LF, "a\nb\nc\n"}, {LineEnd::CRLF, "a\r\nb\r\nc\r\n"}, {LineEnd::CR, "a\rb\rc\r"}};
     for (const auto& c : cases) {
         std::string out;
         EncodeText(pasted, TextFormat{TextEncoding::Utf8, false, c.end}, out);
