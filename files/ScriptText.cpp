@@ -225,8 +225,10 @@ bool WriteScriptFile(const wxString& path, const wxString& text, wxString* reaso
         }
     }
 
-    // Other names of the file would keep the old text if a new file took this name.
-    if (exists && old.st_nlink > 1) {
+    // Other names of the file would keep the old text if a new file took this name; and a new
+    // file would belong to this user, where the old one belongs to another who may then lose
+    // their own script (its group, their right to write it).
+    if (exists && (old.st_nlink > 1 || (old.st_uid != geteuid() && geteuid() != 0))) {
         return WriteInPlace(target, bytes, reason);
     }
 

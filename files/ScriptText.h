@@ -22,8 +22,9 @@ bool ReadScriptFile(const wxString& path, wxString* text, wxString* reason = nul
 // to a temporary file in the same folder that is flushed to the disk and then renamed over the
 // target, so the old file stays whole until the new one is complete. A symbolic link is kept
 // (its target is replaced), and so are the permissions of an existing file; a file the user
-// may not write is not replaced. A file with other hard links, or one in a folder the user may
-// not write, is written in place, after room for the new text has been reserved. On failure
+// may not write is not replaced. A file with other hard links, one that belongs to another
+// user, or one in a folder the user may not write, is written in place, after room for the
+// new text has been reserved. On failure
 // `reason` (if given) says why; nothing on disk has changed unless the in-place write itself
 // failed part way.
 bool WriteScriptFile(const wxString& path, const wxString& text, wxString* reason = nullptr,

@@ -203,6 +203,10 @@ TEST_F(SaveTest, RefusesWhatTheUserMayNotWriteAndAFolderThatIsNotThere) {
         EXPECT_EQ(c.saved, reason.empty()) << reason;
     }
     EXPECT_EQ((std::vector<wxString>{"mine.ny", "readonly.ny"}), FilesIn(shared));
+    // Another user's file, writable by all, was written in place: it is still theirs.
+    struct stat mine;
+    ASSERT_EQ(0, stat((shared + "/mine.ny").fn_str(), &mine));
+    EXPECT_EQ(0u, mine.st_uid);
     EXPECT_EQ(std::vector<wxString>{"open.ny"}, FilesIn(locked));
     EXPECT_EQ(0444u, ModeOf(shared + "/readonly.ny"));
     chmod(locked.fn_str(), 0755);
