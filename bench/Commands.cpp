@@ -86,6 +86,7 @@ void Kettova::OnScriptTextChanged(wxCommandEvent& event) {
     if (auto* editor = dynamic_cast<NyqTextCtrl*>(event.GetEventObject())) {
         editor->MarkDirty();
     }
+    ScheduleRecoveryCopy();
 }
 
 // ---- S-expression moves: always on the script editor ----

@@ -55,7 +55,11 @@ Kettova::Kettova()
       mIsRunning(false),
       mAutoLoadLast(false),
       mWrapLines(true),
-      mRestoredRect(0, 0, 0, 0) {
+      mRestoredRect(0, 0, 0, 0),
+      mEditorHoldsFile(false),
+      mFileNotice(nullptr),
+      mRecoveryStore(nullptr),
+      mRecoveryTimer(nullptr) {
     mScriptFile = wxFileName(ReadText(settings::Path, wxEmptyString));
     mAutoLoadLast = ReadFlag(settings::AutoLoad);
     mWrapLines = ReadFlag(settings::AutoWrap);
@@ -99,9 +103,10 @@ Kettova::Kettova()
     ApplyFonts();
 
     if (mAutoLoadLast && !mScriptFile.GetFullPath().empty()) {
-        LoadScriptFile();
+        LoadLastScriptFile();
     }
     UpdateTitle();
+    StartRecovery();
 }
 
 void Kettova::ApplyFonts() {
@@ -120,6 +125,7 @@ void Kettova::ApplyFonts() {
 }
 
 Kettova::~Kettova() {
+    FinishRecovery();
     const bool maximized = IsMaximized();
     WriteFlag(settings::WindowMaximized.key, maximized);
     if (!maximized) {

@@ -10,11 +10,15 @@
 #include <wx/gdicmn.h>
 
 #include "CommandIds.h"
+#include "TextDecoding.h"
 
 class NyqTextCtrl;
 class NyquistEffect;
+class RecoveryStore;
+class RecoveryTimer;
 class ShuttleGui;
 class wxSplitterWindow;
+class wxInfoBar;
 class wxStaticBox;
 class wxUpdateUIEvent;
 
@@ -88,7 +92,20 @@ private:
 
     // ---- script files (files/ScriptFiles.cpp) ----
     void UpdateTitle();
-    void LoadScriptFile();
+    // Reads mScriptFile into the editor with its format; on failure nothing changes and
+    // `reason` says why.
+    bool LoadScriptFile(wxString* reason = nullptr);
+    // Start-up's load: a failure is told in the notice line.
+    void LoadLastScriptFile();
+    // Whether Save may write mScriptFile: the editor's text came from it (loaded, reverted,
+    // saved there, chosen in Save As, recovered from its copy).
+    bool EditorHoldsNamedFile() const;
+    // Writes the editor's text to `path` in mScriptFormat (asking when Latin-1 cannot hold
+    // it); says why when it fails.
+    bool SaveScriptTo(const wxString& path);
+    // The one-line notice above the panes (how a file was read, a last file not loaded).
+    void ShowFileNotice(const wxString& text);
+    void DismissFileNotice();
     void OnFileNew(wxCommandEvent& event);
     void OnFileOpen(wxCommandEvent& event);
     void OnFileSave(wxCommandEvent& event);
@@ -96,6 +113,17 @@ private:
     void OnFileRevert(wxCommandEvent& event);
     void OnToggleAutoLoad(wxCommandEvent& event);
     void OnCloseCommand(wxCommandEvent& event);
+
+    // ---- crash recovery (files/Recovery.cpp) ----
+    // Construction's last step: makes the store and offers copies left by a crash.
+    void StartRecovery();
+    // The destructor's: a clean end removes the copy.
+    void FinishRecovery();
+    // Each change of the script's text; the copy follows a few seconds later.
+    void ScheduleRecoveryCopy();
+    void WriteRecoveryCopy();
+    void RemoveRecoveryCopy();
+    void OfferRecoveryCopies();
 
     // ---- find (files/Find.cpp) ----
     void OnFindCommand(wxCommandEvent& event);
@@ -131,6 +159,14 @@ private:
     bool mAutoLoadLast;
     bool mWrapLines;
     wxRect mRestoredRect;
+    // ---- members of the files (files/) ----
+    // How the script's file stores its text; Save writes it back the same way.
+    TextFormat mScriptFormat;
+    bool mEditorHoldsFile;
+    wxInfoBar* mFileNotice;
+    wxString mFileNoticeText;
+    RecoveryStore* mRecoveryStore;
+    RecoveryTimer* mRecoveryTimer;
 
     wxDECLARE_EVENT_TABLE();
 };

@@ -10,6 +10,8 @@
 #include <wx/event.h>
 #include <wx/gdicmn.h>
 
+#include "TextDecoding.h"
+
 // ---------------------------------------------------------------------------------------------
 // The native buffer.
 //
@@ -24,30 +26,6 @@
 // buffer changes then.
 
 namespace {
-
-void DecodeUtf8(const char* s, size_t n, std::wstring& out) {
-    out.clear();
-    out.reserve(n);
-    for (size_t i = 0; i < n;) {
-        const auto c = static_cast<unsigned char>(s[i]);
-        if (c < 0x80) {
-            out.push_back(wchar_t(c));
-            ++i;
-            continue;
-        }
-        // The native buffer only ever holds valid UTF-8.
-        const size_t len = c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : 2;
-        if (i + len > n) {
-            break;
-        }
-        uint32_t cp = c & (0x7F >> len);
-        for (size_t k = 1; k < len; ++k) {
-            cp = (cp << 6) | (static_cast<unsigned char>(s[i + k]) & 0x3F);
-        }
-        out.push_back(wchar_t(cp));
-        i += len;
-    }
-}
 
 void EncodeUtf8(std::wstring_view text, std::string& out) {
     out.clear();
@@ -418,6 +396,7 @@ private:
             owner.mTextStale = true;
             return;
         }
+        native->mScratch.clear();
         DecodeUtf8(text, len < 0 ? std::char_traits<char>::length(text) : size_t(len),
                    native->mScratch);
         const long pos = gtk_text_iter_get_offset(where);
@@ -454,6 +433,7 @@ private:
             // themselves from the buffer, where they still are.
             gchar* removed =
                 gtk_text_iter_get_slice(from < to ? start : end, from < to ? end : start);
+            native->mScratch.clear();
             DecodeUtf8(removed, std::char_traits<char>::length(removed), native->mScratch);
             g_free(removed);
             owner.RecordEdit({long(lo), native->mScratch, false});

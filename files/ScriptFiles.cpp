@@ -1,10 +1,13 @@
 // Script files: the unsaved-changes question, the title, loading and the file commands.
 #include <wx/filedlg.h>
+#include <wx/infobar.h>
 #include <wx/intl.h>
 #include <wx/msgdlg.h>
+#include <wx/sizer.h>
 
 #include "Kettova.h"
 #include "NyqTextCtrl.h"
+#include "Recovery.h"
 #include "ScriptText.h"
 #include "Settings.h"
 
@@ -14,44 +17,42 @@ wxString ScriptWildcard() {
     return _("Nyquist scripts (*.ny)|*.ny|Lisp scripts (*.lsp)|*.lsp|All files|*");
 }
 
-// SetValue raises the text event that marks the editor modified and rebuilds its paren index;
-// a freshly loaded script then counts as unmodified.
-void ShowLoaded(NyqTextCtrl* editor, const wxString& text) {
-    editor->SetValue(text);
-    editor->DiscardEdits();
+// A reason ("the file cannot be written (Permission denied)") as a line of its own.
+wxString AsSentence(const wxString& reason) {
+    if (reason.empty()) {
+        return reason;
+    }
+    return reason.Left(1).Upper() + reason.Mid(1) + ".";
 }
 
-// Open and Revert read the file before anything else changes, so that a file that cannot be
-// read is never half-opened: the title, the settings and the editor stay as they were, and the
-// next Save cannot write the editor's text over a file the user never saw.
-bool ReadOrWarn(const wxString& path, wxString* text, wxWindow* parent) {
-    wxString reason;
-    if (ReadScriptFile(path, text, &reason)) {
-        return true;
+// What the window says once about a file it could not take byte for byte as UTF-8.
+wxString NoticeFor(const wxString& name, const DecodeReport& report) {
+    if (report.format.encoding == TextEncoding::Latin1) {
+        return wxString::Format(
+            _("\"%s\" is not UTF-8 text: it was read as Latin-1 (ISO-8859-1) and Save writes "
+              "it back as Latin-1."),
+            name);
     }
-    wxMessageBox(wxString::Format(_("The script \"%s\" was not opened: %s."), path, reason),
-                 _("Warning"), wxOK | wxICON_EXCLAMATION, parent);
-    return false;
-}
-
-// The old file stays whole until the new text is safely on the disk; on failure the user is
-// told and the editor stays modified.
-bool SaveOrWarn(NyqTextCtrl* editor, const wxString& path, wxWindow* parent) {
-    if (WriteScriptFile(path, editor->GetValue())) {
-        editor->DiscardEdits();
-        return true;
+    if (report.replacedBytes > 0) {
+        return wxString::Format(
+            wxPLURAL("\"%s\" is not valid UTF-8: %lu byte was read as a Latin-1 character. "
+                     "Save writes the script as UTF-8.",
+                     "\"%s\" is not valid UTF-8: %lu bytes were read as Latin-1 characters. "
+                     "Save writes the script as UTF-8.",
+                     report.replacedBytes),
+            name, static_cast<unsigned long>(report.replacedBytes));
     }
-    wxMessageBox(_("Script was not saved."), _("Warning"), wxICON_EXCLAMATION, parent);
-    return false;
+    return wxString();
 }
 
 }  // namespace
 
 bool Kettova::Validate() {
-    if (mScriptEditor->GetLastPosition() == 0) {
+    if (!mScriptEditor->IsModified()) {
         return true;
     }
-    if (!mScriptEditor->IsModified()) {
+    // An empty untitled script has nothing to lose; an emptied file has: its text.
+    if (mScriptEditor->GetLastPosition() == 0 && !EditorHoldsNamedFile()) {
         return true;
     }
     const int answer = wxMessageBox(_("Code has been modified.  Are you sure?"), _("Warning"),
@@ -65,16 +66,90 @@ void Kettova::UpdateTitle() {
     SetTitle(_("Kettova - ") + name);
 }
 
-// At start-up a file that cannot be read leaves the editor empty without a word: the window
-// is not even shown yet.
-void Kettova::LoadScriptFile() {
+bool Kettova::EditorHoldsNamedFile() const {
+    return mEditorHoldsFile && !mScriptFile.GetFullName().empty();
+}
+
+// Reads the file first and changes nothing unless it could be read: a file that cannot be read
+// is never half-opened, and the next Save cannot write the editor's text over a file the user
+// never saw.
+bool Kettova::LoadScriptFile(wxString* reason) {
     if (mScriptFile.GetFullName().empty()) {
-        return;
+        return false;
     }
     wxString text;
-    if (ReadScriptFile(mScriptFile.GetFullPath(), &text)) {
-        ShowLoaded(mScriptEditor, text);
+    DecodeReport report;
+    if (!ReadScriptFile(mScriptFile.GetFullPath(), &text, reason, &report)) {
+        return false;
     }
+    // SetValue raises the text event that marks the editor modified and rebuilds its paren
+    // index; a freshly loaded script then counts as unmodified.
+    mScriptEditor->SetValue(text);
+    mScriptEditor->DiscardEdits();
+    mScriptFormat = report.format;
+    mEditorHoldsFile = true;
+    RemoveRecoveryCopy();
+    const wxString notice = NoticeFor(mScriptFile.GetFullName(), report);
+    if (notice.empty()) {
+        DismissFileNotice();
+    } else {
+        ShowFileNotice(notice);
+    }
+    return true;
+}
+
+// At start-up the window is not even shown yet: a last file that cannot be loaded is told in
+// the notice line, not in a box.
+void Kettova::LoadLastScriptFile() {
+    wxString reason;
+    if (!LoadScriptFile(&reason)) {
+        ShowFileNotice(wxString::Format(
+            _("The last script \"%s\" was not loaded: %s. Revert to Saved tries again."),
+            mScriptFile.GetFullPath(), reason));
+    }
+}
+
+void Kettova::ShowFileNotice(const wxString& text) {
+    if (!mFileNotice) {
+        mFileNotice = new wxInfoBar(this);
+        GetSizer()->Insert(0, mFileNotice, 0, wxEXPAND);
+    }
+    mFileNoticeText = text;
+    mFileNotice->ShowMessage(text, wxICON_INFORMATION);
+}
+
+void Kettova::DismissFileNotice() {
+    mFileNoticeText.clear();
+    if (mFileNotice && mFileNotice->IsShown()) {
+        mFileNotice->Dismiss();
+    }
+}
+
+bool Kettova::SaveScriptTo(const wxString& path) {
+    const wxString text = mScriptEditor->GetValue();
+    TextFormat format = mScriptFormat;
+    if (!CanEncode(std::wstring_view(text.wc_str(), text.length()), format)) {
+        const int answer = wxMessageBox(
+            _("The script was read as Latin-1 (ISO-8859-1), which cannot hold some of the "
+              "characters it now has.\nSave it as UTF-8 instead?"),
+            _("Warning"), wxYES_NO | wxICON_QUESTION, this);
+        if (answer != wxYES) {
+            return false;
+        }
+        format = TextFormat{TextEncoding::Utf8, false, format.lineEnd};
+    }
+    wxString reason;
+    if (!WriteScriptFile(path, text, &reason, format)) {
+        wxMessageBox(_("Script was not saved.") + "\n" + AsSentence(reason), _("Warning"),
+                     wxICON_EXCLAMATION, this);
+        return false;
+    }
+    mScriptFormat = format;
+    mEditorHoldsFile = true;
+    mScriptEditor->DiscardEdits();
+    RemoveRecoveryCopy();
+    DismissFileNotice();
+    return true;
 }
 
 void Kettova::OnFileNew(wxCommandEvent&) {
@@ -88,6 +163,10 @@ void Kettova::OnFileNew(wxCommandEvent&) {
     }
     mScriptEditor->Clear();
     mScriptEditor->DiscardEdits();
+    mScriptFormat = TextFormat();
+    mEditorHoldsFile = false;
+    RemoveRecoveryCopy();
+    DismissFileNotice();
     UpdateTitle();
 }
 
@@ -101,31 +180,30 @@ void Kettova::OnFileOpen(wxCommandEvent&) {
         return;
     }
     const wxString path = dialog.GetPath();
-    wxString text;
-    if (!ReadOrWarn(path, &text, this)) {
+    const wxFileName previous = mScriptFile;
+    mScriptFile = wxFileName(path);
+    wxString reason;
+    if (!LoadScriptFile(&reason)) {
+        mScriptFile = previous;
+        wxMessageBox(wxString::Format(_("The script \"%s\" was not opened: %s."), path, reason),
+                     _("Warning"), wxOK | wxICON_EXCLAMATION, this);
         return;
     }
-    mScriptFile = wxFileName(path);
     WriteText(settings::Path, mScriptFile.GetFullPath());
-    ShowLoaded(mScriptEditor, text);
     UpdateTitle();
 }
 
 void Kettova::OnFileSave(wxCommandEvent& event) {
-    if (mScriptEditor->GetLastPosition() == 0) {
-        return;
-    }
-    if (mScriptFile.GetFullName().empty()) {
+    // A named file whose text the editor never held (it was not loaded, or could not be) is
+    // written only through the Save As dialog, whose overwrite question guards it.
+    if (!EditorHoldsNamedFile()) {
         OnFileSaveAs(event);
         return;
     }
-    SaveOrWarn(mScriptEditor, mScriptFile.GetFullPath(), this);
+    SaveScriptTo(mScriptFile.GetFullPath());
 }
 
 void Kettova::OnFileSaveAs(wxCommandEvent&) {
-    if (mScriptEditor->GetLastPosition() == 0) {
-        return;
-    }
     // The dialog opens in the script's folder and proposes its name, so that saving a copy
     // beside it takes one change of name.
     wxFileDialog dialog(this, _("Save Nyquist script"), mScriptFile.GetPath(wxPATH_GET_VOLUME),
@@ -135,12 +213,12 @@ void Kettova::OnFileSaveAs(wxCommandEvent&) {
         return;
     }
     // The chosen file is taken before the save is tried: after a failure the next Save tries
-    // it again.
+    // it again, and the title names it, since that is the file the next Save writes.
     mScriptFile = wxFileName(dialog.GetPath());
     WriteText(settings::Path, mScriptFile.GetFullPath());
-    if (SaveOrWarn(mScriptEditor, mScriptFile.GetFullPath(), this)) {
-        UpdateTitle();
-    }
+    mEditorHoldsFile = true;
+    UpdateTitle();
+    SaveScriptTo(mScriptFile.GetFullPath());
 }
 
 void Kettova::OnFileRevert(wxCommandEvent&) {
@@ -150,8 +228,13 @@ void Kettova::OnFileRevert(wxCommandEvent&) {
     if (!Validate()) {
         return;
     }
-    // Like the start-up load: a file that cannot be read leaves the editor as it was.
-    LoadScriptFile();
+    wxString reason;
+    if (!LoadScriptFile(&reason)) {
+        wxMessageBox(wxString::Format(_("The script \"%s\" was not read again: %s.\nThe editor "
+                                        "keeps its text."),
+                                      mScriptFile.GetFullPath(), reason),
+                     _("Warning"), wxOK | wxICON_EXCLAMATION, this);
+    }
 }
 
 void Kettova::OnToggleAutoLoad(wxCommandEvent& event) {

@@ -9,10 +9,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <wx/convauto.h>
-#include <wx/ffile.h>
 #include <wx/intl.h>
 #include <wx/log.h>
+
+#include "WriteAll.h"
 
 namespace {
 
@@ -25,19 +25,6 @@ bool Fail(wxString* reason, const wxString& why) {
 
 bool FailWithError(wxString* reason, const wxString& what, int error) {
     return Fail(reason, wxString::Format("%s (%s)", what, wxSysErrorMsgStr(error)));
-}
-
-// A file holding nothing but a byte-order mark decodes to an empty text; any other file that
-// decodes to nothing failed to decode.
-bool IsOnlyByteOrderMark(FILE* fp, off_t size) {
-    if (size > 4 || fseek(fp, 0, SEEK_SET) != 0) {
-        return false;
-    }
-    char head[4] = {};
-    const size_t got = fread(head, 1, sizeof head, fp);
-    size_t bomLength = 0;
-    wxConvAuto::GetBOMChars(wxConvAuto::DetectBOM(head, got), &bomLength);
-    return got == static_cast<size_t>(size) && bomLength == got;
 }
 
 std::string FolderOf(const std::string& path) {
@@ -78,21 +65,6 @@ bool ResolveLinks(std::string* path, wxString* reason) {
     return FailWithError(reason, _("the link cannot be followed"), ELOOP);
 }
 
-bool WriteAll(int fd, const char* data, size_t size) {
-    while (size > 0) {
-        const ssize_t written = write(fd, data, size);
-        if (written < 0) {
-            if (errno == EINTR) {
-                continue;
-            }
-            return false;
-        }
-        data += written;
-        size -= static_cast<size_t>(written);
-    }
-    return true;
-}
-
 // A fresh file beside `target`, created with the permissions a new file gets here (the
 // process's umask and the folder's default rules apply).
 int CreateTemporary(const std::string& target, std::string* temporary) {
@@ -114,6 +86,63 @@ int CreateTemporary(const std::string& target, std::string* temporary) {
     return -1;
 }
 
+// Whether a failure to create or rename a file in the folder still leaves the file itself
+// writable.
+bool FolderRefused(int error) { return error == EACCES || error == EPERM; }
+
+// Rewrites the file itself: its other names (hard links) see the new text, and its folder
+// need not be writable. Room for the new text is reserved first, so that a full disk refuses
+// before a byte of the old text is overwritten.
+bool WriteInPlace(const std::string& target, const std::string& bytes, wxString* reason) {
+    const int fd = open(target.c_str(), O_WRONLY | O_CLOEXEC);
+    if (fd < 0) {
+        return FailWithError(reason, _("the file cannot be written"), errno);
+    }
+    auto fail = [&](int error) {
+        close(fd);
+        return FailWithError(reason, _("the file cannot be written"), error);
+    };
+    struct stat info;
+    if (fstat(fd, &info) != 0) {
+        return fail(errno);
+    }
+    if (static_cast<off_t>(bytes.size()) > info.st_size) {
+        const int error = posix_fallocate(fd, 0, static_cast<off_t>(bytes.size()));
+        if (error != 0 && error != EINVAL && error != EOPNOTSUPP) {
+            // The reservation may have grown the file: give it its old size back.
+            (void)ftruncate(fd, info.st_size);
+            return fail(error);
+        }
+    }
+    if (lseek(fd, 0, SEEK_SET) != 0 || !WriteAll(fd, bytes.data(), bytes.size()) ||
+        ftruncate(fd, static_cast<off_t>(bytes.size())) != 0 || fsync(fd) != 0) {
+        return fail(errno);
+    }
+    if (close(fd) != 0) {
+        return FailWithError(reason, _("the file cannot be written"), errno);
+    }
+    return true;
+}
+
+bool ReadAllBytes(int fd, std::string* bytes, off_t sizeHint) {
+    bytes->clear();
+    bytes->reserve(sizeHint > 0 ? static_cast<size_t>(sizeHint) : 0);
+    char buffer[65536];
+    for (;;) {
+        const ssize_t got = read(fd, buffer, sizeof buffer);
+        if (got < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            return false;
+        }
+        if (got == 0) {
+            return true;
+        }
+        bytes->append(buffer, static_cast<size_t>(got));
+    }
+}
+
 }  // namespace
 
 wxString NormaliseLineEnds(const wxString& text) {
@@ -123,9 +152,8 @@ wxString NormaliseLineEnds(const wxString& text) {
     return result;
 }
 
-bool ReadScriptFile(const wxString& path, wxString* text, wxString* reason) {
-    // The toolkit's file class reports its failures in log boxes; the caller tells the user.
-    wxLogNull quiet;
+bool ReadScriptFile(const wxString& path, wxString* text, wxString* reason,
+                    DecodeReport* report) {
     const wxCharBuffer name = path.fn_str();
     if (path.empty() || !name.data() || name.length() == 0) {
         return FailWithError(reason, _("it cannot be opened"), ENOENT);
@@ -138,38 +166,43 @@ bool ReadScriptFile(const wxString& path, wxString* text, wxString* reason) {
     if (!S_ISREG(info.st_mode)) {
         return Fail(reason, _("it is not a regular file"));
     }
-    FILE* fp = fopen(name.data(), "r");
-    if (!fp) {
+    const int fd = open(name.data(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
         return FailWithError(reason, _("it cannot be opened"), errno);
     }
-    wxFFile file;
-    file.Attach(fp, path);
-
-    // Latin-1 as the fallback maps every byte to a character: a file that is not UTF-8 loads
-    // with nothing dropped, whatever the C library's locale says.
-    wxString decoded;
-    errno = 0;
-    if (!file.ReadAll(&decoded, wxConvAuto(wxFONTENCODING_ISO8859_1))) {
-        return FailWithError(reason, _("it cannot be read"), errno ? errno : EIO);
+    std::string bytes;
+    const bool read = ReadAllBytes(fd, &bytes, info.st_size);
+    const int error = errno;
+    close(fd);
+    if (!read) {
+        return FailWithError(reason, _("it cannot be read"), error);
     }
-    if (decoded.empty() && info.st_size > 0 && !IsOnlyByteOrderMark(fp, info.st_size)) {
+
+    DecodeReport found;
+    const std::wstring decoded = DecodeText(bytes.data(), bytes.size(), &found);
+    if (found.undecodable) {
         return Fail(reason, _("its text cannot be decoded"));
     }
     // The native text control shows nothing at all of a text that holds a NUL, and saving
     // what it shows would destroy the file.
-    if (decoded.find(wxUniChar(0)) != wxString::npos) {
+    if (found.holdsNul) {
         return Fail(reason, _("it holds a NUL character, which the script editor cannot show"));
     }
-    *text = NormaliseLineEnds(decoded);
+    *text = wxString(decoded);
+    if (report) {
+        *report = found;
+    }
     return true;
 }
 
-bool WriteScriptFile(const wxString& path, const wxString& text, wxString* reason) {
-    size_t byteCount = 0;
-    const wxCharBuffer bytes = wxConvUTF8.cWC2MB(text.wc_str(), text.length(), &byteCount);
-    if (byteCount == wxCONV_FAILED || (!text.empty() && !bytes.data())) {
-        return Fail(reason, _("the text cannot be written as UTF-8"));
+bool WriteScriptFile(const wxString& path, const wxString& text, wxString* reason,
+                     const TextFormat& format) {
+    const std::wstring_view chars(text.wc_str(), text.length());
+    if (!CanEncode(chars, format)) {
+        return Fail(reason, _("the text holds characters that its encoding cannot hold"));
     }
+    std::string bytes;
+    EncodeText(chars, format, bytes);
     const wxCharBuffer name = path.fn_str();
     if (path.empty() || !name.data() || name.length() == 0) {
         return FailWithError(reason, _("the file cannot be created"), ENOENT);
@@ -192,10 +225,21 @@ bool WriteScriptFile(const wxString& path, const wxString& text, wxString* reaso
         }
     }
 
+    // Other names of the file would keep the old text if a new file took this name; and a new
+    // file would belong to this user, where the old one belongs to another who may then lose
+    // their own script (its group, their right to write it).
+    if (exists && (old.st_nlink > 1 || (old.st_uid != geteuid() && geteuid() != 0))) {
+        return WriteInPlace(target, bytes, reason);
+    }
+
     std::string temporary;
     const int fd = CreateTemporary(target, &temporary);
     if (fd < 0) {
-        return FailWithError(reason, _("the file cannot be created"), errno);
+        const int error = errno;
+        if (exists && FolderRefused(error)) {
+            return WriteInPlace(target, bytes, reason);
+        }
+        return FailWithError(reason, _("the file cannot be created"), error);
     }
     auto abandon = [&](const wxString& what, int error) {
         close(fd);
@@ -213,7 +257,7 @@ bool WriteScriptFile(const wxString& path, const wxString& text, wxString* reaso
             return abandon(_("the permissions cannot be kept"), errno);
         }
     }
-    if (!WriteAll(fd, bytes.data(), byteCount)) {
+    if (!WriteAll(fd, bytes.data(), bytes.size())) {
         return abandon(_("the file cannot be written"), errno);
     }
     if (fsync(fd) != 0) {
@@ -227,6 +271,10 @@ bool WriteScriptFile(const wxString& path, const wxString& text, wxString* reaso
     if (rename(temporary.c_str(), target.c_str()) != 0) {
         const int error = errno;
         unlink(temporary.c_str());
+        // A folder with the sticky bit lets only the file's owner replace it.
+        if (exists && FolderRefused(error)) {
+            return WriteInPlace(target, bytes, reason);
+        }
         return FailWithError(reason, _("the file cannot be replaced"), error);
     }
     // The rename itself reaches the disk with the folder.

@@ -14,6 +14,7 @@
 #include <wx/intl.h>
 
 #include "NyquistProcess.h"
+#include "TextDecoding.h"
 
 namespace {
 
@@ -79,11 +80,9 @@ bool FindProgram(const std::string& program, std::string* found, std::string* wh
 }
 
 wxString FromBytes(const std::string& bytes) {
-    wxString text = wxString::FromUTF8(bytes.data(), bytes.size());
-    if (text.empty() && !bytes.empty()) {
-        text = wxString(bytes.data(), wxConvISO8859_1, bytes.size());
-    }
-    return text;
+    std::wstring text;
+    DecodeUtf8(bytes.data(), bytes.size(), text);
+    return wxString(text);
 }
 
 // A value as one short line of a status bar.

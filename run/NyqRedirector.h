@@ -8,8 +8,8 @@
 class NyqTextCtrl;
 class wxString;
 
-// The text of one line of output: UTF-8 when the bytes are valid UTF-8, otherwise each byte
-// as the character with the same code (ISO-8859-1), so that no byte is ever lost.
+// The text of one line of output: what is valid UTF-8 as UTF-8, each other byte as the
+// character with the same code (ISO-8859-1), so that no byte is ever lost.
 wxString DecodeOutputLine(const char* bytes, size_t size);
 
 class NyqRedirector : public std::streambuf {

@@ -18,3 +18,6 @@ kettova_test(quit_tests SOURCES ${CMAKE_CURRENT_LIST_DIR}/files/QuitTests.cpp
 add_dependencies(quit_tests mod-kettova)
 target_include_directories(quit_tests PRIVATE ${CMAKE_SOURCE_DIR}/bench)
 target_compile_definitions(quit_tests PRIVATE KETTOVA_MODULE="$<TARGET_FILE:mod-kettova>")
+
+kettova_test(recovery_tests SOURCES ${CMAKE_CURRENT_LIST_DIR}/files/RecoveryTests.cpp
+             LIBS kettova-benchsupport)

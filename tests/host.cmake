@@ -5,3 +5,7 @@ add_dependencies(host_tests mod-kettova bad-module)
 target_compile_definitions(host_tests PRIVATE
   KETTOVA_MODULE="$<TARGET_FILE:mod-kettova>"
   KETTOVA_BAD_MODULE="$<TARGET_FILE:bad-module>")
+
+add_executable(text_decoding_tests ${CMAKE_CURRENT_LIST_DIR}/host/TextDecodingTests.cpp)
+target_link_libraries(text_decoding_tests PRIVATE sonavel-text GTest::gtest_main)
+gtest_discover_tests(text_decoding_tests)

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -109,4 +110,42 @@ class FileSizeLimit {
   private:
     rlimit mOld{};
     void (*mOldHandler)(int) = nullptr;
+};
+
+// A small file system of its own (tmpfs) mounted on `folder` for its lifetime, for a disk that
+// is really full. Needs the right to mount (root); `Mounted()` tells whether it is there.
+class SmallDisk {
+  public:
+    SmallDisk(const wxString& folder, const char* size) : mFolder(folder.fn_str()) {
+        const std::string options = std::string("size=") + size + ",mode=0777";
+        mMounted = mount("tmpfs", mFolder.c_str(), "tmpfs", MS_NOSUID | MS_NODEV,
+                         options.c_str()) == 0;
+    }
+    ~SmallDisk() {
+        if (mMounted) {
+            EXPECT_EQ(0, umount2(mFolder.c_str(), MNT_DETACH));
+        }
+    }
+    SmallDisk(const SmallDisk&) = delete;
+    SmallDisk& operator=(const SmallDisk&) = delete;
+    bool Mounted() const { return mMounted; }
+
+    // Makes the file system read-only, as a disk mounted so or remounted after errors.
+    void MakeReadOnly() const {
+        EXPECT_EQ(0, mount(nullptr, mFolder.c_str(), nullptr, MS_REMOUNT | MS_RDONLY, nullptr));
+    }
+
+    // Fills what room is left with a file of its own.
+    void Fill() const {
+        FILE* fp = fopen((mFolder + "/filler").c_str(), "wb");
+        ASSERT_NE(nullptr, fp);
+        std::vector<char> block(4096, 'f');
+        while (fwrite(block.data(), 1, block.size(), fp) == block.size() && fflush(fp) == 0) {
+        }
+        fclose(fp);
+    }
+
+  private:
+    std::string mFolder;
+    bool mMounted = false;
 };

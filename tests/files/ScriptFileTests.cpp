@@ -1,6 +1,8 @@
 // Script files through the window: the unsaved-changes question, the file commands and their
 // states, start-up, the files nobody should trust, and a save that never loses the old file.
 #include <functional>
+#include <iostream>
+#include <memory>
 
 #include <unistd.h>
 
@@ -18,8 +20,31 @@ const long kQuestionStyle = wxYES_NO | wxICON_QUESTION;
 ExpectMessage Question(int answer) {
     return ExpectMessage(kQuestion, "Warning", answer, kQuestionStyle);
 }
-ExpectMessage NotSaved() {
-    return ExpectMessage("Script was not saved.", "Warning", wxID_OK, wxICON_EXCLAMATION);
+
+// A box whose message begins with `first` (its first line) and holds `part` somewhere.
+class ExpectWarning : public wxExpectModalBase<wxMessageDialog, ExpectWarning> {
+  public:
+    ExpectWarning(const wxString& first, const wxString& part, int answer = wxID_OK)
+        : mFirst(first), mPart(part), mAnswer(answer) {}
+
+  protected:
+    int OnInvoked(wxMessageDialog* dlg) const override {
+        EXPECT_TRUE(dlg->GetMessage().StartsWith(mFirst)) << dlg->GetMessage();
+        EXPECT_NE(wxNOT_FOUND, dlg->GetMessage().Find(mPart)) << dlg->GetMessage();
+        EXPECT_EQ("Warning", dlg->GetCaption());
+        return mAnswer;
+    }
+    wxString GetDefaultDescription() const override { return "warning \"" + mFirst + "\""; }
+
+  private:
+    wxString mFirst;
+    wxString mPart;
+    int mAnswer;
+};
+
+// The failed save says why on a second line.
+ExpectWarning NotSaved(const wxString& reason) {
+    return ExpectWarning("Script was not saved.\n", reason);
 }
 
 // The warning of a file that was not opened: it names the file and says why.
@@ -140,13 +165,12 @@ TEST_F(FileCommandTest, StateTable) {
          "a.ny", true, "(a) x", "a.ny", "(a)"},
         {"Revert of an untitled script does nothing", false, "(u)",
          [](auto& t) { t.p->Command(wxID_REVERT_TO_SAVED); }, "", true, "(u)", "", nullptr},
-        {"Save and Save As of an emptied script do nothing", true, nullptr,
+        {"Save of an emptied script writes the empty file", true, nullptr,
          [](auto& t) {
              t.Script()->SetValue("");
              t.p->Command(wxID_SAVE);
-             t.p->Command(wxID_SAVEAS);
          },
-         "a.ny", true, "", "a.ny", "(a)"},
+         "a.ny", false, "", "a.ny", ""},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.label);
@@ -357,7 +381,7 @@ TEST_F(FileCommandTest, BadInput) {
             Script()->AppendText(" (edited)");
             {
                 Unprivileged user;
-                wxTEST_DIALOG(p->Command(wxID_SAVE), NotSaved());
+                wxTEST_DIALOG(p->Command(wxID_SAVE), NotSaved("Permission denied"));
             }
             EXPECT_EQ(c.bytes, ReadBytes(file));
             EXPECT_EQ(0444u, ModeOf(file));
@@ -382,15 +406,21 @@ TEST_F(FileCommandTest, BadInput) {
                           ExpectFileDialog(gone + "/new.ny").AfterChoosing([gone] {
                               wxFileName::Rmdir(gone);
                           }),
-                          NotSaved());
+                          NotSaved("No such file or directory"));
             EXPECT_FALSE(wxDirExists(gone));
             EXPECT_EQ("(mine)", ReadBytes(Path("mine.ny")));
             EXPECT_EQ("(mine) (edited)", Script()->GetValue());
             EXPECT_TRUE(Script()->IsModified());
-            EXPECT_EQ("Kettova - mine.ny", w->GetTitle());
-            // The file chosen is taken all the same: the next Save tries it again.
+            // The file chosen is taken all the same, and the title names it: it is the file
+            // the next Save tries again.
+            EXPECT_EQ("Kettova - new.ny", w->GetTitle());
             EXPECT_EQ(gone + "/new.ny", p->ScriptFile().GetFullPath());
             EXPECT_EQ(gone + "/new.ny", StoredPath());
+            wxFileName::Mkdir(gone);
+            p->Command(wxID_SAVE);
+            EXPECT_EQ("(mine) (edited)", ReadBytes(gone + "/new.ny"));
+            EXPECT_EQ("(mine)", ReadBytes(Path("mine.ny")));
+            EXPECT_FALSE(Script()->IsModified());
             Finish();
             continue;
         }
@@ -434,7 +464,7 @@ TEST_F(FileCommandTest, BadInput) {
     }
 }
 
-TEST_F(FileCommandTest, RevertOfAFileThatCannotBeReadKeepsTheScript) {
+TEST_F(FileCommandTest, RevertOfAFileThatCannotBeReadSaysSoAndKeepsTheScript) {
     WriteBytes(Path("a.ny"), "(a)");
     ForgetLastFile();
     Start();
@@ -451,8 +481,9 @@ TEST_F(FileCommandTest, RevertOfAFileThatCannotBeReadKeepsTheScript) {
         } else {
             WriteBytes(Path("a.ny"), c.bytes);
         }
-        // Quietly: only Open reports a file it cannot read.
-        wxTEST_DIALOG(p->Command(wxID_REVERT_TO_SAVED), Question(wxID_YES));
+        wxTEST_DIALOG(p->Command(wxID_REVERT_TO_SAVED), Question(wxID_YES),
+                      ExpectWarning("The script \"" + Path("a.ny") + "\" was not read again: ",
+                                    c.reason));
         EXPECT_EQ("(a) (edited)", Script()->GetValue());
         EXPECT_TRUE(Script()->IsModified());
         EXPECT_EQ("Kettova - a.ny", w->GetTitle());
@@ -467,7 +498,7 @@ TEST_F(FileCommandTest, AFailedSaveLeavesTheOldFileAndTheEditorAsTheyWere) {
     Script()->SetValue(wxString(wxUniChar('x'), 64 * 1024));
     {
         FileSizeLimit diskFull(4096);
-        wxTEST_DIALOG(p->Command(wxID_SAVE), NotSaved());
+        wxTEST_DIALOG(p->Command(wxID_SAVE), NotSaved("File too large"));
     }
     EXPECT_EQ("(the saved script)\n", ReadBytes(Path("a.ny")));
     EXPECT_EQ(std::vector<wxString>{"a.ny"}, FilesIn(mFolder));
@@ -477,6 +508,297 @@ TEST_F(FileCommandTest, AFailedSaveLeavesTheOldFileAndTheEditorAsTheyWere) {
     p->Command(wxID_SAVE);
     EXPECT_EQ(std::string(64 * 1024, 'x'), ReadBytes(Path("a.ny")));
     EXPECT_FALSE(Script()->IsModified());
+}
+
+}  // namespace
+
+namespace {
+
+// Each kind of file, opened, given one character at its start and saved: what the editor shows
+// (never an empty editor for a text GTK would refuse) and the bytes that come back, which are
+// the file's own apart from the edit.
+TEST_F(FileCommandTest, EveryFileComesBackInItsOwnFormat) {
+    struct Case {
+        const char* label;
+        std::string bytes;
+        const char* shown;      // UTF-8; nullptr: refused
+        std::string saved;      // after "x" at the start and Save
+        const char* notice;     // part of the notice line; "" none
+    };
+    std::string big, bigCrLf;
+    while (big.size() < 5u * 1024 * 1024) {
+        const std::string line = "(print \"line " + std::to_string(big.size()) + "\")";
+        big += line + "\n";
+        bigCrLf += line + "\r\n";
+    }
+    const Case cases[] = {
+        {"LF", "(a)\n(b)\n", "(a)\n(b)\n", "x(a)\n(b)\n", ""},
+        {"CRLF", "(a)\r\n(b)\r\n", "(a)\n(b)\n", "x(a)\r\n(b)\r\n", ""},
+        {"CR", "(a)\r(b)\r", "(a)\n(b)\n", "x(a)\r(b)\r", ""},
+        {"mixed ends keep the most frequent", "a\r\nb\r\nc\n", "a\nb\nc\n", "xa\r\nb\r\nc\r\n",
+         ""},
+        {"UTF-8 BOM", "\xEF\xBB\xBF(caf\xC3\xA9)\r\n", "(caf\xC3\xA9)\n",
+         "\xEF\xBB\xBFx(caf\xC3\xA9)\r\n", ""},
+        {"UTF-16 LE", std::string("\xFF\xFE(\0\xE4\0)\0\n\0", 10), "(\xC3\xA4)\n",
+         std::string("\xFF\xFEx\0(\0\xE4\0)\0\n\0", 12), ""},
+        {"Latin-1", "; caf\xE9\n", "; caf\xC3\xA9\n", "x; caf\xE9\n", "read as Latin-1"},
+        {"UTF-8 with a stray byte", "\xC3\xA9 \xE9\n", "\xC3\xA9 \xC3\xA9\n",
+         "x\xC3\xA9 \xC3\xA9\n", "1 byte was read"},
+        {"CESU-8 surrogate pair", "(print \"\xED\xA0\xBD\xED\xB8\x80\")\n",
+         "(print \"\xF0\x9F\x98\x80\")\n", "x(print \"\xF0\x9F\x98\x80\")\n", "6 bytes were read"},
+        {"a lone surrogate in Latin-1 text", "\xED\xA0\x80 \xE9\n",
+         "\xC3\xAD\xC2\xA0\xC2\x80 \xC3\xA9\n", "x\xED\xA0\x80 \xE9\n", "Latin-1"},
+        {"noncharacters", "\xEF\xBF\xBE\xEF\xBF\xBF\n", "\xEF\xBF\xBE\xEF\xBF\xBF\n",
+         "x\xEF\xBF\xBE\xEF\xBF\xBF\n", ""},
+        {"empty", "", "", "x", ""},
+        {"5 MB with CRLF", bigCrLf, big.c_str(), "x" + bigCrLf, ""},
+        {"a NUL byte", std::string("(a)\0(b)\n", 8), nullptr, "", "NUL"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        WriteBytes(Path("f.ny"), c.bytes);
+        ForgetLastFile();
+        Start();
+        if (!c.shown) {
+            wxTEST_DIALOG(p->Command(wxID_OPEN), ExpectFileDialog(Path("f.ny")),
+                          ExpectNotOpened(Path("f.ny"), c.notice));
+            EXPECT_EQ("", p->ScriptFile().GetFullName());
+            EXPECT_EQ(c.bytes, ReadBytes(Path("f.ny")));
+            Finish();
+            continue;
+        }
+        OpenFile(Path("f.ny"));
+        EXPECT_EQ(wxString::FromUTF8(c.shown), Script()->GetValue());
+        EXPECT_FALSE(Script()->IsModified());
+        if (c.notice[0]) {
+            EXPECT_NE(wxNOT_FOUND, p->FileNotice().Find(c.notice)) << p->FileNotice();
+        } else {
+            EXPECT_EQ("", p->FileNotice());
+        }
+        Script()->SetInsertionPoint(0);
+        Script()->WriteText("x");
+        p->Command(wxID_SAVE);
+        EXPECT_FALSE(Script()->IsModified());
+        EXPECT_TRUE(c.saved == ReadBytes(Path("f.ny")));
+        if (c.saved.size() < 100) {
+            EXPECT_EQ(c.saved, ReadBytes(Path("f.ny")));
+        }
+        Finish();
+    }
+}
+
+TEST_F(FileCommandTest, ALatin1FileAsksBeforeItBecomesUtf8) {
+    WriteBytes(Path("old.ny"), "; caf\xE9\r\n");
+    ForgetLastFile();
+    Start();
+    OpenFile(Path("old.ny"));
+    Script()->AppendText(wxString::FromUTF8("; \xE2\x82\xAC\n"));
+    const wxString question =
+        "The script was read as Latin-1 (ISO-8859-1), which cannot hold some of the characters "
+        "it now has.\nSave it as UTF-8 instead?";
+    wxTEST_DIALOG(p->Command(wxID_SAVE),
+                  ExpectMessage(question, "Warning", wxID_NO, wxYES_NO | wxICON_QUESTION));
+    EXPECT_EQ("; caf\xE9\r\n", ReadBytes(Path("old.ny")));
+    EXPECT_TRUE(Script()->IsModified());
+    wxTEST_DIALOG(p->Command(wxID_SAVE), ExpectMessage(question, "Warning", wxID_YES));
+    EXPECT_EQ("; caf\xC3\xA9\r\n; \xE2\x82\xAC\r\n", ReadBytes(Path("old.ny")));
+    EXPECT_FALSE(Script()->IsModified());
+    // From now on the file is UTF-8: no more questions.
+    Script()->AppendText("x");
+    p->Command(wxID_SAVE);
+    EXPECT_EQ("; caf\xC3\xA9\r\n; \xE2\x82\xAC\r\nx", ReadBytes(Path("old.ny")));
+}
+
+// A file the editor never showed is written only through the Save As dialog, whatever the
+// start-up settings say; Revert still brings it back, and then Save writes it.
+TEST_F(FileCommandTest, SaveNeverOverwritesAFileTheEditorDidNotShow) {
+    struct Case {
+        const char* label;
+        std::string bytes;
+        long autoLoad;
+        bool unreadable;
+    };
+    const Case cases[] = {
+        {"auto load off", "(last)", 0, false},
+        {"auto load of a file with a NUL", std::string("(a\0)", 4), 1, false},
+        {"auto load of a file the user may not read", "(secret)", 1, true},
+    };
+    const wxString shared = Path("shared");
+    wxFileName::Mkdir(shared);
+    chmod(shared.fn_str(), 0777);
+    const wxString file = shared + "/last.ny";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        WriteBytes(file, c.bytes);
+        chmod(file.fn_str(), c.unreadable ? 0222 : 0666);
+        Store(settings::Path, file);
+        Store(settings::AutoLoad.key, c.autoLoad);
+        {
+            Unprivileged user;
+            Start();
+            EXPECT_EQ("Kettova - last.ny", w->GetTitle());
+            EXPECT_EQ("", Script()->GetValue());
+            if (c.autoLoad) {
+                EXPECT_NE(wxNOT_FOUND, p->FileNotice().Find("was not loaded")) << p->FileNotice();
+            }
+            Script()->AppendText("(new text)");
+            // Ctrl+S brings the dialog, proposing the file: cancelling it writes nothing.
+            wxTEST_DIALOG(p->Command(wxID_SAVE),
+                          ExpectFileDialog(file, wxID_CANCEL).StartsIn(shared, "last.ny"));
+        }
+        EXPECT_EQ(c.bytes, ReadBytes(file));
+        EXPECT_TRUE(Script()->IsModified());
+        Finish();
+    }
+
+    // Revert loads the file; Save then writes it directly.
+    WriteBytes(file, "(last)");
+    Store(settings::AutoLoad.key, 0L);
+    Start();
+    Script()->AppendText("(typed)");
+    wxTEST_DIALOG(p->Command(wxID_REVERT_TO_SAVED), Question(wxID_YES));
+    EXPECT_EQ("(last)", Script()->GetValue());
+    Script()->AppendText(" (more)");
+    p->Command(wxID_SAVE);
+    EXPECT_EQ("(last) (more)", ReadBytes(file));
+}
+
+TEST_F(FileCommandTest, AnEmptiedFileIsAskedAboutAndSavedEmpty) {
+    WriteBytes(Path("a.ny"), "(a)");
+    ForgetLastFile();
+    Start();
+    OpenFile(Path("a.ny"));
+    Script()->SetValue("");
+    EXPECT_TRUE(p->Enabled(wxID_SAVE, false));
+    bool answer = true;
+    wxTEST_DIALOG(answer = w->Validate(), Question(wxID_NO));
+    EXPECT_FALSE(answer);
+    p->Command(wxID_SAVE);
+    EXPECT_EQ("", ReadBytes(Path("a.ny")));
+    EXPECT_FALSE(Script()->IsModified());
+    EXPECT_TRUE(w->Validate());
+}
+
+// What the disk can refuse, through the window: the file keeps its bytes (or is written in
+// place where that is the only way), the message says why, and the editor stays modified.
+TEST_F(FileCommandTest, SaveFailures) {
+    enum Outcome { kRefused, kInPlace };
+    struct Case {
+        const char* label;
+        std::function<void(const wxString& folder, const wxString& file)> prepare;
+        Outcome outcome;
+        const char* reason;
+        bool diskFull;      // a file may not grow past 4 KB
+        enum { kDisk, kFullTmpfs, kReadOnlyTmpfs } fs = kDisk;  // the folder's file system
+    };
+    const auto nothing = [](const wxString&, const wxString&) {};
+    const auto linked = [](const wxString& d, const wxString& f) {
+        link(f.fn_str(), (d + "/other").fn_str());
+    };
+    const Case cases[] = {
+        {"full file system", nothing, kRefused, "No space left on device", false,
+         Case::kFullTmpfs},
+        {"hard-linked file on a full file system", linked, kRefused, "No space left on device",
+         false, Case::kFullTmpfs},
+        {"read-only file system", nothing, kRefused, "Read-only file system", false,
+         Case::kReadOnlyTmpfs},
+        {"read-only folder and file",
+         [](const wxString& d, const wxString& f) {
+             chmod(f.fn_str(), 0444);
+             chmod(d.fn_str(), 0555);
+         },
+         kRefused, "Permission denied", false},
+        {"read-only file",
+         [](const wxString&, const wxString& f) { chmod(f.fn_str(), 0444); }, kRefused,
+         "Permission denied", false},
+        {"folder gone",
+         [](const wxString& d, const wxString& f) {
+             wxRemoveFile(f);
+             wxFileName::Rmdir(d);
+         },
+         kRefused, "No such file or directory", false},
+        {"path now a folder",
+         [](const wxString&, const wxString& f) {
+             wxRemoveFile(f);
+             wxFileName::Mkdir(f);
+         },
+         kRefused, "not a regular file", false},
+        {"full disk", [](const wxString&, const wxString&) {}, kRefused, "File too large", true},
+        {"writable file in a read-only folder",
+         [](const wxString& d, const wxString&) { chmod(d.fn_str(), 0555); }, kInPlace, "",
+         false},
+        {"hard-linked file",
+         [](const wxString& d, const wxString& f) { link(f.fn_str(), (d + "/other").fn_str()); },
+         kInPlace, "", false},
+        {"hard-linked file on a full disk",
+         [](const wxString& d, const wxString& f) { link(f.fn_str(), (d + "/other").fn_str()); },
+         kRefused, "File too large", true},
+        {"writable file in a read-only folder on a full disk",
+         [](const wxString& d, const wxString&) { chmod(d.fn_str(), 0555); }, kRefused,
+         "File too large", true},
+    };
+    const std::string old = "(old)\n";
+    const std::string edited(8192, 'y');
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        const wxString folder = Path("case");
+        const wxString file = folder + "/s.ny";
+        wxFileName::Mkdir(folder);
+        chmod(folder.fn_str(), 0777);
+        std::unique_ptr<SmallDisk> disk;
+        if (c.fs != Case::kDisk) {
+            disk = std::make_unique<SmallDisk>(folder, "256k");
+            if (!disk->Mounted()) {
+                // Mounting needs root; the size limit below stands in for a full disk then.
+                std::cerr << "cannot mount a small file system: skipping " << c.label << "\n";
+                continue;
+            }
+        }
+        WriteBytes(file, old);
+        chmod(file.fn_str(), 0666);
+        ForgetLastFile();
+        Start();
+        OpenFile(file);
+        Script()->SetValue(edited);
+        c.prepare(folder, file);
+        if (c.fs == Case::kFullTmpfs) {
+            disk->Fill();
+        } else if (c.fs == Case::kReadOnlyTmpfs) {
+            disk->MakeReadOnly();
+        }
+        {
+            Unprivileged user;
+            std::unique_ptr<FileSizeLimit> full;
+            if (c.diskFull) {
+                full = std::make_unique<FileSizeLimit>(4096);
+            }
+            if (c.outcome == kRefused) {
+                wxTEST_DIALOG(p->Command(wxID_SAVE), NotSaved(c.reason));
+            } else {
+                p->Command(wxID_SAVE);
+            }
+        }
+        if (c.outcome == kRefused) {
+            EXPECT_TRUE(Script()->IsModified());
+            if (wxFileExists(file)) {
+                EXPECT_EQ(old, ReadBytes(file));
+            }
+        } else {
+            EXPECT_FALSE(Script()->IsModified());
+            EXPECT_EQ(edited, ReadBytes(file));
+        }
+        if (wxFileExists(folder + "/other")) {
+            EXPECT_EQ(ReadBytes(file), ReadBytes(folder + "/other")) << "the other name differs";
+        }
+        EXPECT_EQ("Kettova - s.ny", w->GetTitle());
+        Finish();
+        disk.reset();
+        chmod(folder.fn_str(), 0777);
+        if (wxDirExists(file)) {
+            wxFileName::Rmdir(file);
+        }
+        wxFileName::Rmdir(folder, wxPATH_RMDIR_RECURSIVE);
+    }
 }
 
 }  // namespace

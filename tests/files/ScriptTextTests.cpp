@@ -171,7 +171,8 @@ TEST_F(SaveTest, RefusesWhatTheUserMayNotWriteAndAFolderThatIsNotThere) {
     chmod((shared + "/readonly.ny").fn_str(), 0444);
     WriteBytes(shared + "/mine.ny", "old");
     chmod((shared + "/mine.ny").fn_str(), 0666);
-    // A writable file in a folder that is not: renaming is impossible, so nothing is saved.
+    // A writable file in a folder that is not: renaming is impossible, so it is written in
+    // place.
     const wxString locked = Path("locked");
     wxFileName::Mkdir(locked);
     WriteBytes(locked + "/open.ny", "old");
@@ -184,7 +185,7 @@ TEST_F(SaveTest, RefusesWhatTheUserMayNotWriteAndAFolderThatIsNotThere) {
     };
     const Case cases[] = {
         {shared + "/readonly.ny", false},
-        {locked + "/open.ny", false},
+        {locked + "/open.ny", true},
         {Path("missing/new.ny"), false},
         {shared + "/mine.ny", true},
     };
@@ -202,6 +203,10 @@ TEST_F(SaveTest, RefusesWhatTheUserMayNotWriteAndAFolderThatIsNotThere) {
         EXPECT_EQ(c.saved, reason.empty()) << reason;
     }
     EXPECT_EQ((std::vector<wxString>{"mine.ny", "readonly.ny"}), FilesIn(shared));
+    // Another user's file, writable by all, was written in place: it is still theirs.
+    struct stat mine;
+    ASSERT_EQ(0, stat((shared + "/mine.ny").fn_str(), &mine));
+    EXPECT_EQ(0u, mine.st_uid);
     EXPECT_EQ(std::vector<wxString>{"open.ny"}, FilesIn(locked));
     EXPECT_EQ(0444u, ModeOf(shared + "/readonly.ny"));
     chmod(locked.fn_str(), 0755);

@@ -8,6 +8,7 @@
 
 #include "Kettova.h"
 #include "NyqTextCtrl.h"
+#include "Recovery.h"
 
 class KettovaProbe {
 public:
@@ -34,6 +35,14 @@ public:
     wxFindReplaceDialog* FindDialog() const { return w->mFindDialog; }
     NyqTextCtrl* FindTarget() const { return w->mFindTarget; }
     NyquistEffect* RunEffect() const { return w->mRunEffect; }
+    const TextFormat& ScriptFormat() const { return w->mScriptFormat; }
+    // The notice line's text; empty when none is shown.
+    const wxString& FileNotice() const { return w->mFileNoticeText; }
+    // Writes the recovery copy now, as the timer would, and waits until it is on disk.
+    void WriteRecoveryCopyNow() const { w->WriteRecoveryCopy(); }
+    // What each change of the script's text costs the recovery, and waiting for its copy.
+    void TouchRecovery() const { w->ScheduleRecoveryCopy(); }
+    bool FlushRecoveryCopy() const { return w->mRecoveryStore && w->mRecoveryStore->Flush(); }
 
     // Sends a menu command as choosing the item does; check items carry `checked`.
     void Command(int id, bool checked = false) const {

@@ -34,6 +34,8 @@ void WxTest::SetUp() {
     mTempDir = wxFileName::CreateTempFileName("kettova-test");
     wxRemoveFile(mTempDir);
     wxFileName::Mkdir(mTempDir, wxS_DIR_DEFAULT, wxPATH_MKDIR_FULL);
+    // Recovery copies of unsaved text go to the test's own folder, never to the user's.
+    wxSetEnv("XDG_STATE_HOME", mTempDir + "/state");
     mPrefsPath = wxFileName(mTempDir, "prefs.cfg").GetFullPath();
     InitPreferences(mPrefsPath);
 }

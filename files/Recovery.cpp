@@ -1,0 +1,390 @@
+// Crash recovery: the copies on disk, and the window's part (files/Kettova members).
+#include "Recovery.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <gtk/gtk.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <wx/datetime.h>
+#include <wx/intl.h>
+#include <wx/msgdlg.h>
+
+#include "Kettova.h"
+#include "NyqTextCtrl.h"
+#include "ScriptText.h"
+#include "TextDecoding.h"
+#include "WriteAll.h"
+
+namespace {
+
+const char kMagic[] = "Kettova recovery copy 1\n";
+const char kPrefix[] = "kettova-";
+const char kCopySuffix[] = ".recovery";
+const char kLockSuffix[] = ".lock";
+
+bool EndsWith(const std::string& s, const std::string& end) {
+    return s.size() >= end.size() && s.compare(s.size() - end.size(), end.size(), end) == 0;
+}
+
+// Creates `path` and its missing parents, private to the user.
+bool MakeFolder(const std::string& path) {
+    for (size_t slash = path.find('/', 1);; slash = path.find('/', slash + 1)) {
+        const std::string part = slash == std::string::npos ? path : path.substr(0, slash);
+        if (mkdir(part.c_str(), 0700) != 0 && errno != EEXIST) {
+            return false;
+        }
+        if (slash == std::string::npos) {
+            return true;
+        }
+    }
+}
+
+bool ReadFile(const std::string& path, std::string* bytes) {
+    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        return false;
+    }
+    bytes->clear();
+    char buffer[65536];
+    ssize_t got;
+    while ((got = read(fd, buffer, sizeof buffer)) != 0) {
+        if (got < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            close(fd);
+            return false;
+        }
+        bytes->append(buffer, static_cast<size_t>(got));
+    }
+    close(fd);
+    return true;
+}
+
+// The copy's layout: the magic line, the time, the length of the path, the path, a line
+// feed, then the text itself.
+bool ParseCopy(const std::string& bytes, RecoveredScript* copy) {
+    const size_t magic = sizeof kMagic - 1;
+    if (bytes.compare(0, magic, kMagic) != 0) {
+        return false;
+    }
+    char* end = nullptr;
+    const char* p = bytes.c_str() + magic;
+    const long long when = std::strtoll(p, &end, 10);
+    if (end == p || *end != '\n') {
+        return false;
+    }
+    p = end + 1;
+    const unsigned long long length = std::strtoull(p, &end, 10);
+    if (end == p || *end != '\n') {
+        return false;
+    }
+    const size_t pathAt = static_cast<size_t>(end + 1 - bytes.c_str());
+    if (length > bytes.size() || pathAt + length >= bytes.size() ||
+        bytes[pathAt + length] != '\n') {
+        return false;
+    }
+    copy->savedAt = static_cast<std::time_t>(when);
+    copy->scriptPath = bytes.substr(pathAt, length);
+    copy->text = bytes.substr(pathAt + length + 1);
+    return true;
+}
+
+// Whether the window that wrote the copy with this lock is gone: its lock is free.
+bool Orphaned(const std::string& lockPath) {
+    const int fd = open(lockPath.c_str(), O_RDWR | O_CLOEXEC);
+    if (fd < 0) {
+        return errno == ENOENT;
+    }
+    const bool free = flock(fd, LOCK_EX | LOCK_NB) == 0;
+    close(fd);
+    return free;
+}
+
+std::string LockPathOf(const std::string& copyPath) {
+    return copyPath.substr(0, copyPath.size() - (sizeof kCopySuffix - 1)) + kLockSuffix;
+}
+
+std::atomic<unsigned> gStoreCount{0};
+
+}  // namespace
+
+std::string RecoveryFolder() {
+    const char* state = std::getenv("XDG_STATE_HOME");
+    if (state && state[0] == '/') {
+        return std::string(state) + "/sonavel";
+    }
+    const char* home = std::getenv("HOME");
+    return std::string(home && *home ? home : "/tmp") + "/.local/state/sonavel";
+}
+
+std::vector<RecoveredScript> FindOrphanedCopies() {
+    std::vector<RecoveredScript> found;
+    const std::string folder = RecoveryFolder();
+    DIR* dir = opendir(folder.c_str());
+    if (!dir) {
+        return found;
+    }
+    while (const dirent* entry = readdir(dir)) {
+        const std::string name = entry->d_name;
+        if (name.compare(0, sizeof kPrefix - 1, kPrefix) != 0) {
+            continue;
+        }
+        // A window killed while it wrote leaves its unfinished copy; one killed before its
+        // first copy was complete, a lock alone.
+        const std::string unfinished = std::string(kCopySuffix) + ".new";
+        if (EndsWith(name, unfinished) || EndsWith(name, kLockSuffix)) {
+            const std::string stem =
+                folder + "/" +
+                name.substr(0, name.size() - (EndsWith(name, kLockSuffix) ? sizeof kLockSuffix - 1
+                                                                          : unfinished.size()));
+            if (access((stem + kCopySuffix).c_str(), F_OK) != 0 && Orphaned(stem + kLockSuffix)) {
+                unlink((stem + kCopySuffix + ".new").c_str());
+                unlink((stem + kLockSuffix).c_str());
+            }
+            continue;
+        }
+        if (!EndsWith(name, kCopySuffix)) {
+            continue;
+        }
+        RecoveredScript copy;
+        copy.copyPath = folder + "/" + name;
+        std::string bytes;
+        if (!Orphaned(LockPathOf(copy.copyPath)) || !ReadFile(copy.copyPath, &bytes) ||
+            !ParseCopy(bytes, &copy)) {
+            continue;
+        }
+        found.push_back(std::move(copy));
+    }
+    closedir(dir);
+    std::sort(found.begin(), found.end(), [](const RecoveredScript& a, const RecoveredScript& b) {
+        return a.savedAt > b.savedAt;
+    });
+    return found;
+}
+
+void DeleteRecoveryCopy(const RecoveredScript& copy) {
+    unlink(copy.copyPath.c_str());
+    unlink((copy.copyPath + ".new").c_str());
+    unlink(LockPathOf(copy.copyPath).c_str());
+}
+
+RecoveryStore::RecoveryStore() {
+    const std::string stem = RecoveryFolder() + "/" + kPrefix + std::to_string(getpid()) + "-" +
+                             std::to_string(gStoreCount++);
+    mCopyPath = stem + kCopySuffix;
+    mLockPath = stem + kLockSuffix;
+}
+
+RecoveryStore::~RecoveryStore() {
+    Remove();
+    if (mLockFd >= 0) {
+        unlink(mLockPath.c_str());
+        close(mLockFd);
+    }
+}
+
+bool RecoveryStore::TakeLock() {
+    if (mLockFd >= 0) {
+        return true;
+    }
+    if (!MakeFolder(RecoveryFolder())) {
+        return false;
+    }
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        const int fd = open(mLockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+        if (fd < 0) {
+            return false;
+        }
+        if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
+            close(fd);
+            return false;
+        }
+        // Another start may have taken the fresh file for a stale lock and removed it: a lock
+        // on a file no longer there guards nothing.
+        struct stat held, named;
+        if (fstat(fd, &held) == 0 && stat(mLockPath.c_str(), &named) == 0 &&
+            held.st_ino == named.st_ino && held.st_dev == named.st_dev) {
+            mLockFd = fd;
+            return true;
+        }
+        close(fd);
+    }
+    return false;
+}
+
+void RecoveryStore::Join() {
+    if (mWriter.joinable()) {
+        mWriter.join();
+    }
+}
+
+void RecoveryStore::Write(const std::string& scriptPath, std::string text) {
+    Join();
+    // The lock is there before the copy: a start that finds the copy also finds it held.
+    if (!TakeLock()) {
+        return;
+    }
+    mWritten = true;
+    std::string header = kMagic;
+    header += std::to_string(static_cast<long long>(std::time(nullptr))) + "\n";
+    header += std::to_string(scriptPath.size()) + "\n" + scriptPath + "\n";
+    mWriter = std::thread([copy = mCopyPath, header = std::move(header), text = std::move(text)] {
+        const std::string temporary = copy + ".new";
+        const int fd = open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+        if (fd < 0) {
+            return;
+        }
+        const bool written = WriteAll(fd, header.data(), header.size()) &&
+                             WriteAll(fd, text.data(), text.size()) && fsync(fd) == 0;
+        if (close(fd) != 0 || !written || rename(temporary.c_str(), copy.c_str()) != 0) {
+            unlink(temporary.c_str());
+        }
+    });
+}
+
+void RecoveryStore::Remove() {
+    Join();
+    if (mWritten) {
+        unlink(mCopyPath.c_str());
+        mWritten = false;
+    }
+}
+
+bool RecoveryStore::Flush() {
+    Join();
+    return access(mCopyPath.c_str(), F_OK) == 0;
+}
+
+RecoveryTimer::RecoveryTimer(std::function<void()> due, std::chrono::milliseconds pause,
+                             std::chrono::milliseconds longest)
+    : mDue(std::move(due)), mPause(pause), mLongest(longest) {}
+
+void RecoveryTimer::Touch() {
+    const Clock::time_point now = Clock::now();
+    if (!IsRunning()) {
+        mDeadline = now + mLongest;
+        StartOnce(static_cast<int>(mPause.count()));
+    } else if (now + mPause < mDeadline) {
+        StartOnce(static_cast<int>(mPause.count()));
+    }
+}
+
+void RecoveryTimer::Notify() {
+    mDue();
+}
+
+// ---- the window's part ----
+
+namespace {
+
+// The control's text as UTF-8. GTK holds it as UTF-8 already: taken from the buffer it costs a
+// copy, where GetValue converts 4 MB twice on the way (a tenth of a second and more).
+std::string TextAsUtf8(wxTextCtrl* control) {
+    GtkWidget* widget = control->GetConnectWidget();
+    if (widget && GTK_IS_TEXT_VIEW(widget)) {
+        GtkTextBuffer* buffer = gtk_text_view_get_buffer(GTK_TEXT_VIEW(widget));
+        GtkTextIter start, end;
+        gtk_text_buffer_get_bounds(buffer, &start, &end);
+        gchar* text = gtk_text_buffer_get_text(buffer, &start, &end, TRUE);
+        std::string bytes(text ? text : "");
+        g_free(text);
+        return bytes;
+    }
+    const wxString value = control->GetValue();
+    const wxScopedCharBuffer bytes = value.utf8_str();
+    return std::string(bytes.data(), bytes.length());
+}
+
+// A few seconds after typing pauses, and at most ten seconds behind.
+constexpr std::chrono::milliseconds kPause{2000};
+constexpr std::chrono::milliseconds kLongest{10000};
+
+}  // namespace
+
+void Kettova::StartRecovery() {
+    mRecoveryStore = new RecoveryStore();
+    mRecoveryTimer = new RecoveryTimer([this] { WriteRecoveryCopy(); }, kPause, kLongest);
+    OfferRecoveryCopies();
+}
+
+void Kettova::FinishRecovery() {
+    delete mRecoveryTimer;
+    mRecoveryTimer = nullptr;
+    // A clean end: the text was saved or the user let it go.
+    delete mRecoveryStore;
+    mRecoveryStore = nullptr;
+}
+
+void Kettova::ScheduleRecoveryCopy() {
+    if (mRecoveryTimer) {
+        mRecoveryTimer->Touch();
+    }
+}
+
+void Kettova::WriteRecoveryCopy() {
+    if (!mRecoveryStore || !mScriptEditor || !mScriptEditor->IsModified()) {
+        return;
+    }
+    const wxString path =
+        mScriptFile.GetFullName().empty() ? wxString() : mScriptFile.GetFullPath();
+    mRecoveryStore->Write(std::string(path.utf8_str()), TextAsUtf8(mScriptEditor));
+}
+
+void Kettova::RemoveRecoveryCopy() {
+    if (mRecoveryTimer) {
+        mRecoveryTimer->Stop();
+    }
+    if (mRecoveryStore) {
+        mRecoveryStore->Remove();
+    }
+}
+
+void Kettova::OfferRecoveryCopies() {
+    for (const RecoveredScript& copy : FindOrphanedCopies()) {
+        const wxString path = wxString::FromUTF8(copy.scriptPath.data(), copy.scriptPath.size());
+        const wxString name =
+            path.empty() ? _("untitled script") : "\"" + wxFileName(path).GetFullName() + "\"";
+        const wxString when = wxDateTime(static_cast<time_t>(copy.savedAt)).Format("%c");
+        const int answer = wxMessageBox(
+            wxString::Format(_("Kettova ended without saving the changes to %s. A copy of them "
+                               "was kept at %s.\nRecover the unsaved text?"),
+                             name, when),
+            _("Kettova"), wxYES_NO | wxICON_QUESTION, this);
+        if (answer != wxYES) {
+            DeleteRecoveryCopy(copy);
+            continue;
+        }
+        // The file on disk is left alone: it changes only when the user saves.
+        if (!path.empty()) {
+            mScriptFile = wxFileName(path);
+            wxString ignored;
+            DecodeReport report;
+            mScriptFormat =
+                ReadScriptFile(path, &ignored, nullptr, &report) ? report.format : TextFormat();
+            mEditorHoldsFile = true;
+        } else {
+            mScriptFile.SetFullName(wxEmptyString);
+            mScriptFormat = TextFormat();
+            mEditorHoldsFile = false;
+        }
+        // The text event marks the editor modified; a copy of its own follows.
+        std::wstring text;
+        DecodeUtf8(copy.text.data(), copy.text.size(), text);
+        mScriptEditor->SetValue(wxString(text));
+        mScriptEditor->MarkDirty();
+        UpdateTitle();
+        DeleteRecoveryCopy(copy);
+        // One text in the editor: other copies wait for the next start.
+        return;
+    }
+}

@@ -1,0 +1,234 @@
+// Crash recovery: a copy of unsaved text follows the typing, survives a killed host, is offered
+// at the next start, and goes when the text is saved or the host ends cleanly.
+#include <csignal>
+#include <cstdlib>
+#include <ctime>
+
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <wx/uiaction.h>
+#include <wx/utils.h>
+
+#include "Dialogs.h"
+#include "FilesBench.h"
+#include "Recovery.h"
+#include "Settings.h"
+
+extern char** environ;
+
+namespace {
+
+// Typed as keys: letters and blanks only, which every keyboard layout of the test display has.
+const char kTyped[] = " typed after the save";
+
+// The recovery copies in `folder`, which need not exist yet.
+std::vector<wxString> CopiesIn(const wxString& folder) {
+    std::vector<wxString> copies;
+    if (!wxDirExists(folder)) {
+        return copies;
+    }
+    for (const wxString& name : FilesIn(folder)) {
+        if (name.EndsWith(".recovery")) {
+            copies.push_back(name);
+        }
+    }
+    return copies;
+}
+
+// The recovery question: names the script and says when the copy was made.
+class ExpectRecovery : public wxExpectModalBase<wxMessageDialog, ExpectRecovery> {
+  public:
+    ExpectRecovery(const wxString& name, int answer) : mName(name), mAnswer(answer) {}
+
+  protected:
+    int OnInvoked(wxMessageDialog* dlg) const override {
+        EXPECT_NE(wxNOT_FOUND, dlg->GetMessage().Find(mName)) << dlg->GetMessage();
+        EXPECT_NE(wxNOT_FOUND, dlg->GetMessage().Find("Recover the unsaved text?"))
+            << dlg->GetMessage();
+        EXPECT_TRUE(dlg->GetMessageDialogStyle() & wxYES_NO);
+        return mAnswer;
+    }
+    wxString GetDefaultDescription() const override { return "recovery question for " + mName; }
+
+  private:
+    wxString mName;
+    int mAnswer;
+};
+
+class RecoveryTest : public FilesBench {
+  protected:
+    wxString State() const { return TempDir() + "/state"; }
+    wxString Copies() const { return State() + "/sonavel"; }
+    std::vector<wxString> CopiesLeft() const { return CopiesIn(Copies()); }
+    // A copy left by a window that is gone (no lock beside it).
+    void LeaveCopy(const std::string& scriptPath, const std::string& text) {
+        wxFileName::Mkdir(Copies(), 0700, wxPATH_MKDIR_FULL);
+        WriteBytes(Copies() + "/kettova-99999-0.recovery",
+                   "Kettova recovery copy 1\n" + std::to_string(std::time(nullptr)) + "\n" +
+                       std::to_string(scriptPath.size()) + "\n" + scriptPath + "\n" + text);
+    }
+};
+
+// Run only as the child of AKilledHostGivesTheUnsavedTextBack, which kills it.
+class RecoveryChild : public RecoveryTest {};
+
+TEST_F(RecoveryChild, DISABLED_TypesUntilKilled) {
+    const char* state = std::getenv("KETTOVA_CHILD_STATE");
+    const char* script = std::getenv("KETTOVA_CHILD_SCRIPT");
+    const char* ready = std::getenv("KETTOVA_CHILD_READY");
+    ASSERT_TRUE(state && script && ready);
+    wxSetEnv("XDG_STATE_HOME", state);
+    Store(settings::Path, wxString::FromUTF8(script));
+    Store(settings::AutoLoad.key, 1L);
+    Start();
+    w->Raise();
+    ASSERT_TRUE(Focus(Script()));
+    Script()->SetInsertionPointEnd();
+    wxUIActionSimulator sim;
+    ASSERT_TRUE(sim.Text(kTyped));
+    ASSERT_TRUE(WaitFor([&] { return Script()->GetValue().EndsWith(kTyped); }, 10000))
+        << Script()->GetValue();
+    const wxString copies = wxString::FromUTF8(state) + "/sonavel";
+    ASSERT_TRUE(WaitFor([&] { return !CopiesIn(copies).empty(); }, 15000));
+    WriteBytes(wxString::FromUTF8(ready), "ready");
+    WaitFor([] { return false; }, 60000);
+}
+
+TEST_F(RecoveryTest, AKilledHostGivesTheUnsavedTextBack) {
+    WriteBytes(Path("s.ny"), "(saved)");
+    const wxString childTemp = TempDir() + "/child";
+    wxFileName::Mkdir(childTemp);
+    const wxString ready = TempDir() + "/ready";
+
+    std::vector<std::string> env;
+    for (char** e = environ; *e; ++e) {
+        env.push_back(*e);
+    }
+    env.push_back("KETTOVA_CHILD_STATE=" + std::string(State().utf8_str()));
+    env.push_back("KETTOVA_CHILD_SCRIPT=" + std::string(Path("s.ny").utf8_str()));
+    env.push_back("KETTOVA_CHILD_READY=" + std::string(ready.utf8_str()));
+    // The child's own temporary folder lies inside this test's, killed or not.
+    env.push_back("TMPDIR=" + std::string(childTemp.utf8_str()));
+    std::vector<char*> envp;
+    for (std::string& e : env) {
+        envp.push_back(&e[0]);
+    }
+    envp.push_back(nullptr);
+    std::string self = "/proc/self/exe";
+    std::string filter = "--gtest_filter=RecoveryChild.DISABLED_TypesUntilKilled";
+    std::string disabled = "--gtest_also_run_disabled_tests";
+    char* argv[] = {&self[0], &filter[0], &disabled[0], nullptr};
+    pid_t child = 0;
+    ASSERT_EQ(0, posix_spawn(&child, "/proc/self/exe", nullptr, nullptr, argv, envp.data()));
+
+    bool isReady = false;
+    for (int i = 0; i < 3000 && !isReady; ++i) {
+        isReady = wxFileExists(ready);
+        wxMilliSleep(10);
+    }
+    kill(child, SIGKILL);
+    int status = 0;
+    waitpid(child, &status, 0);
+    ASSERT_TRUE(isReady) << "the child never wrote its copy";
+    ASSERT_TRUE(WIFSIGNALED(status));
+
+    const std::vector<wxString> left = CopiesLeft();
+    ASSERT_EQ(1u, left.size());
+    EXPECT_EQ(0600u, ModeOf(Copies() + "/" + left[0]));
+
+    // The next start offers the text back; the file itself is untouched.
+    wxSetEnv("XDG_STATE_HOME", State());
+    Store(settings::Path, Path("s.ny"));
+    Store(settings::AutoLoad.key, 1L);
+    wxTEST_DIALOG(Start(), ExpectRecovery("\"s.ny\"", wxID_YES));
+    EXPECT_EQ(wxString("(saved)") + kTyped, Script()->GetValue());
+    EXPECT_TRUE(Script()->IsModified());
+    EXPECT_EQ("Kettova - s.ny", w->GetTitle());
+    EXPECT_EQ("(saved)", ReadBytes(Path("s.ny")));
+    EXPECT_FALSE(wxFileExists(Copies() + "/" + left[0]));
+
+    // Save writes the file and the copy goes.
+    p->WriteRecoveryCopyNow();
+    p->Command(wxID_SAVE);
+    EXPECT_EQ(std::string("(saved)") + kTyped, ReadBytes(Path("s.ny")));
+    EXPECT_TRUE(CopiesLeft().empty());
+    Finish();
+    EXPECT_TRUE(FilesIn(Copies()).empty());
+}
+
+TEST_F(RecoveryTest, NoDeletesTheCopyAndYesTakesAnUntitledScript) {
+    for (const int answer : {wxID_NO, wxID_YES}) {
+        SCOPED_TRACE(answer == wxID_YES ? "Yes" : "No");
+        Store(settings::Path, Path("other.ny"));
+        LeaveCopy("", "(never saved)");
+        wxTEST_DIALOG(Start(), ExpectRecovery("untitled script", answer));
+        EXPECT_TRUE(CopiesLeft().empty());
+        if (answer == wxID_YES) {
+            EXPECT_EQ("(never saved)", Script()->GetValue());
+            EXPECT_TRUE(Script()->IsModified());
+            EXPECT_EQ("Kettova - Untitled", w->GetTitle());
+        } else {
+            EXPECT_EQ("", Script()->GetValue());
+            EXPECT_FALSE(Script()->IsModified());
+            EXPECT_EQ("Kettova - other.ny", w->GetTitle());
+        }
+        Finish();
+    }
+}
+
+// A window killed before its first copy was whole leaves a lock or an unfinished copy: the next
+// start clears them, and asks nothing.
+TEST_F(RecoveryTest, LeftoversOfAKilledWriteAreClearedQuietly) {
+    wxFileName::Mkdir(Copies(), 0700, wxPATH_MKDIR_FULL);
+    WriteBytes(Copies() + "/kettova-88888-0.lock", "");
+    WriteBytes(Copies() + "/kettova-77777-0.recovery.new", "Kettova recovery copy 1\n12");
+    Start();
+    EXPECT_TRUE(FilesIn(Copies()).empty());
+    EXPECT_EQ("", Script()->GetValue());
+}
+
+TEST_F(RecoveryTest, ACopyFollowsTypingAndGoesWithTheSaveAndACleanEnd) {
+    WriteBytes(Path("s.ny"), "(saved)");
+    Store(settings::Path, Path("s.ny"));
+    Store(settings::AutoLoad.key, 1L);
+    Start();
+    Script()->AppendText(" (typed)");
+    ASSERT_TRUE(WaitFor([&] { return !CopiesLeft().empty(); }, 8000));
+    const wxString copy = Copies() + "/" + CopiesLeft()[0];
+    EXPECT_EQ(0600u, ModeOf(copy));
+    const std::string bytes = ReadBytes(copy);
+    EXPECT_NE(std::string::npos, bytes.find(std::string(Path("s.ny").utf8_str())));
+    EXPECT_NE(std::string::npos, bytes.find("(saved) (typed)"));
+
+    // A window that is still alive keeps its copy to itself: a second window asks nothing.
+    Kettova* second = MakeWindow(false);
+    second->Destroy();
+    Settle();
+
+    p->Command(wxID_SAVE);
+    EXPECT_TRUE(CopiesLeft().empty());
+    Script()->AppendText(" (more)");
+    ASSERT_TRUE(WaitFor([&] { return !CopiesLeft().empty(); }, 8000));
+    Finish();
+    EXPECT_TRUE(FilesIn(Copies()).empty());
+}
+
+TEST_F(RecoveryTest, SteadyTypingStillGetsCopiesAndAPauseGetsOne) {
+    int calls = 0;
+    RecoveryTimer timer([&] { ++calls; }, std::chrono::milliseconds(100),
+                        std::chrono::milliseconds(400));
+    // Typing every 20 ms never pauses long enough; the longest delay still brings copies.
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(1500);
+    while (std::chrono::steady_clock::now() < end) {
+        timer.Touch();
+        WaitFor([] { return false; }, 20);
+    }
+    EXPECT_GE(calls, 2);
+    const int typing = calls;
+    WaitFor([] { return false; }, 500);
+    EXPECT_EQ(typing + 1, calls);
+}
+
+}  // namespace
