@@ -55,7 +55,8 @@ Kettova::Kettova()
       mIsRunning(false),
       mAutoLoadLast(false),
       mWrapLines(true),
-      mRestoredRect(0, 0, 0, 0) {
+      mRestoredRect(0, 0, 0, 0),
+      mOutputLinesDropped(0) {
     mScriptFile = wxFileName(ReadText(settings::Path, wxEmptyString));
     mAutoLoadLast = ReadFlag(settings::AutoLoad);
     mWrapLines = ReadFlag(settings::AutoWrap);
@@ -146,6 +147,9 @@ void Kettova::ShowFromMenu() { Show(true); }
 
 void Kettova::OnCloseWindow(wxCloseEvent& event) {
     if (Validate()) {
+        // A run must not go on unseen: with the window hidden, nothing could stop it, and the
+        // host's windows would stay disabled by it.
+        StopRun();
         Show(false);
         return;
     }

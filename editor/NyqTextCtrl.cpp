@@ -224,6 +224,36 @@ public:
 
     bool StylePending() const { return mPendingFrom >= 0; }
 
+    long LineCount() const { return gtk_text_buffer_get_line_count(mBuffer); }
+
+    long LineStart(long line) const {
+        GtkTextIter at;
+        gtk_text_buffer_get_iter_at_line(mBuffer, &at, gint(line));
+        return gtk_text_iter_get_offset(&at);
+    }
+
+    // Replaces [0, end) with `text`. The toolkit's insertion handler gives the new text the
+    // default style. The caret and the selection keep to their text (moved to just after the
+    // new text when theirs went), and nothing is scrolled: a view that follows the end goes on
+    // following it, one scrolled elsewhere stays put.
+    void ReplaceStart(long end, const wxString& text) {
+        FlushStyle();
+        const EditHistory::Selection selection = GetSelection();
+        GtkTextIter from, to;
+        gtk_text_buffer_get_start_iter(mBuffer, &from);
+        gtk_text_buffer_get_iter_at_offset(mBuffer, &to, gint(end));
+        gtk_text_buffer_delete(mBuffer, &from, &to);
+        EncodeUtf8(std::wstring_view(text.wc_str(), text.length()), mScratchUtf8);
+        gtk_text_buffer_get_start_iter(mBuffer, &from);
+        gtk_text_buffer_insert(mBuffer, &from, mScratchUtf8.data(), gint(mScratchUtf8.size()));
+        const long length = long(text.length());
+        const auto moved = [&](long pos) { return pos < end ? length : pos - end + length; };
+        GtkTextIter caret, anchor;
+        gtk_text_buffer_get_iter_at_offset(mBuffer, &caret, gint(moved(selection.caret)));
+        gtk_text_buffer_get_iter_at_offset(mBuffer, &anchor, gint(moved(selection.anchor)));
+        gtk_text_buffer_select_range(mBuffer, &caret, &anchor);
+    }
+
     // Applies the default style to the text appended since the last time.
     void FlushStyle() {
         if (mPendingFrom < 0) {
@@ -629,6 +659,42 @@ void NyqTextCtrl::AppendText(const wxString& text) {
 }
 
 bool NyqTextCtrl::AppendedStylePending() const { return mNative && mNative->StylePending(); }
+
+long NyqTextCtrl::GetTextLineCount() const {
+    if (mNative && mNative->Attached()) {
+        return mNative->LineCount();
+    }
+    // The toolkit's own count is of display lines; count the line breaks instead.
+    const wxString text = GetValue();
+    long lines = 1;
+    for (const wxUniChar c : text) {
+        lines += c == '\n';
+    }
+    return lines;
+}
+
+long NyqTextCtrl::GetLineStart(long line) const {
+    if (line <= 0) {
+        return 0;
+    }
+    if (line >= GetTextLineCount()) {
+        return -1;
+    }
+    if (mNative && mNative->Attached()) {
+        return mNative->LineStart(line);
+    }
+    // The toolkit has no position for an empty last line.
+    const long pos = XYToPosition(0, line);
+    return pos >= 0 ? pos : GetLastPosition();
+}
+
+void NyqTextCtrl::ReplaceStart(long end, const wxString& text) {
+    if (mNative && mNative->Attached()) {
+        mNative->ReplaceStart(end, text);
+        return;
+    }
+    Replace(0, end, text);
+}
 
 bool NyqTextCtrl::SetStyle(long start, long end, const wxTextAttr& style) {
     if (mNative) {

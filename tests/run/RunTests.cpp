@@ -118,8 +118,11 @@ TEST_F(RunTest, ARunGoesThroughTheHostInOrder) {
         EXPECT_TRUE(w->IsEnabled());
         EXPECT_NE(console, std::cout.rdbuf());
         std::cout << "first line\n" << "partial";
-        std::cout.flush();
         EXPECT_EQ("earlier\nfirst line\n", p->OutputView()->GetValue());
+        std::cout << " line";
+        std::cout.flush();
+        EXPECT_EQ("earlier\nfirst line\npartial line", p->OutputView()->GetValue());
+        std::cout << " ends";
         // Stop clears the flag at once; Go is offered again at the next refresh.
         p->Command(IDM_RUN_STOP);
         EXPECT_FALSE(p->IsRunning());
@@ -128,7 +131,7 @@ TEST_F(RunTest, ARunGoesThroughTheHostInOrder) {
     });
     p->Command(IDM_RUN_GO);
     ASSERT_NE(nullptr, seenEffect);
-    EXPECT_EQ("earlier\nfirst line\npartial", p->OutputView()->GetValue());
+    EXPECT_EQ("earlier\nfirst line\npartial line ends", p->OutputView()->GetValue());
     EXPECT_EQ(console, std::cout.rdbuf());
     EXPECT_TRUE(project->IsEnabled());
     EXPECT_EQ(nullptr, p->RunEffect());
