@@ -32,44 +32,13 @@
 #include "OutputLog.h"
 #include "NyquistProtocol.h"
 #include "Prefs.h"
+#include "Processes.h"
 #include "Project.h"
 #include "WxTest.h"
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
-
-// The processes whose parent is this test program.
-std::set<int> Children() {
-    std::set<int> children;
-    DIR* proc = opendir("/proc");
-    while (dirent* entry = readdir(proc)) {
-        const int pid = atoi(entry->d_name);
-        if (pid <= 0) {
-            continue;
-        }
-        std::ifstream stat("/proc/" + std::string(entry->d_name) + "/stat");
-        std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
-        const size_t close = text.rfind(')');
-        if (close == std::string::npos) {
-            continue;
-        }
-        std::istringstream rest(text.substr(close + 2));
-        std::string state;
-        int parent = 0;
-        rest >> state >> parent;
-        if (parent == getpid()) {
-            children.insert(pid);
-        }
-    }
-    closedir(proc);
-    return children;
-}
-
-bool ProcessExists(int pid) {
-    struct stat info;
-    return stat(("/proc/" + std::to_string(pid)).c_str(), &info) == 0;
-}
 
 std::string Utf8(const wxString& text) {
     return std::string(text.utf8_str());
@@ -513,7 +482,8 @@ TEST_P(NyquistHostileTest, EndsCleanlyShowingWhatWasPrinted) {
     EXPECT_FALSE(wxFileExists(dir + "/evil")) << "the current folder's init.lsp was run";
     int escapee = 0;
     std::ifstream(Utf8(dir + "/escapee")) >> escapee;
-    if (escapee > 0) {
+    if (wxString(c.script).Contains("escapee")) {
+        ASSERT_GT(escapee, 0) << "the escapee never started";
         EXPECT_FALSE(ProcessExists(escapee)) << "a process of the run outlived it";
     }
     std::string cwd;

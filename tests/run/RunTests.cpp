@@ -11,6 +11,7 @@
 #include "BenchTest.h"
 #include "Effects.h"
 #include "NyquistEffect.h"
+#include "Processes.h"
 #include "Project.h"
 
 namespace {
@@ -168,8 +169,19 @@ TEST_F(RunTest, TwoRunsUseTwoEffectsAndOutputAccumulates) {
     EXPECT_EQ(nullptr, p->RunEffect());
 }
 
-// Real runs through the interpreter.
-class RealRunTest : public RunTest {};
+// Real runs through the interpreter; none leaves a process behind.
+class RealRunTest : public RunTest {
+protected:
+    void SetUp() override {
+        RunTest::SetUp();
+        mChildrenBefore = Children();
+    }
+    void TearDown() override {
+        EXPECT_EQ(Children(), mChildrenBefore) << "a process of a run outlived it";
+        RunTest::TearDown();
+    }
+    std::set<int> mChildrenBefore;
+};
 
 TEST_F(RealRunTest, PrintedLinesArriveInTheOutputView) {
     p->ScriptEditor()->ChangeValue(
@@ -202,6 +214,35 @@ TEST_F(RealRunTest, StopEndsAnEndlessLoopPromptly) {
     EXPECT_LT(returned - stoppedAt, std::chrono::seconds(1));
     EXPECT_TRUE(p->OutputView()->GetValue().StartsWith("\"going\"\n"));
     EXPECT_EQ(nullptr, p->RunEffect());
+}
+
+TEST_F(RealRunTest, ClosingTheWindowDuringARunStopsItAndFreesTheHost) {
+    using Clock = std::chrono::steady_clock;
+    p->ScriptEditor()->ChangeValue("(print \"going\")\n(loop)\n");
+    // Unmodified: Ctrl+W hides the window without a question.
+    Clock::time_point closedAt{};
+    bool hostDisabled = false;
+    wxTimer user;
+    user.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
+        if (closedAt == Clock::time_point{} && p->OutputView()->GetValue().Contains("going")) {
+            hostDisabled = !project->IsEnabled();
+            closedAt = Clock::now();
+            p->Command(wxID_CLOSE);
+        }
+    });
+    user.Start(20);
+    p->Command(IDM_RUN_GO);
+    const Clock::time_point returned = Clock::now();
+    user.Stop();
+    ASSERT_NE(Clock::time_point{}, closedAt) << "the script's first line never arrived";
+    EXPECT_TRUE(hostDisabled);
+    EXPECT_LT(returned - closedAt, std::chrono::seconds(1));
+    Settle();
+    EXPECT_FALSE(w->IsShown()) << "the window came back after the run";
+    EXPECT_TRUE(project->IsEnabled());
+    EXPECT_FALSE(p->IsRunning());
+    EXPECT_EQ(nullptr, p->RunEffect());
+    EXPECT_EQ("\"going\"\n", p->OutputView()->GetValue());
 }
 
 TEST_F(RealRunTest, TheExamplesDoWhatTheySay) {
