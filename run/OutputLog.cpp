@@ -72,17 +72,19 @@ void OutputLog::Append(const wxString& text) {
 }
 
 void OutputLog::Trim() {
-    // Down to nine tenths of the limits at once: the next drop is a tenth away.
+    // Down to nine tenths of the limits at once, the notice included: the next drop is a
+    // tenth of the limits away.
     const long keepLines = mLimits.maxLines - mLimits.maxLines / 10;
     const long keepChars = mLimits.maxChars - mLimits.maxChars / 10;
     const long first = *mDropped > 0 ? 1 : 0;  // the notice stays first
     const long lines = mLines - first;         // finished lines after the notice
-    long low = lines > keepLines ? lines - keepLines : 0;
+    const long noticeLength = long(Notice(*mDropped + lines).length()) + 1;
+    long low = std::min(lines, std::max(0L, lines + 1 - keepLines));
     long high = lines;
     // The fewest lines whose going leaves no more than keepChars characters.
     while (low < high) {
         const long mid = low + (high - low) / 2;
-        if (mChars - mView->GetLineStart(first + mid) <= keepChars) {
+        if (mChars - mView->GetLineStart(first + mid) + noticeLength <= keepChars) {
             high = mid;
         } else {
             low = mid + 1;
