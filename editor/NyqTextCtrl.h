@@ -42,9 +42,10 @@ public:
     long GetTextLineCount() const;
     // The position where text line `line` starts; -1 past the last line.
     long GetLineStart(long line) const;
-    // Replaces the text before `end` with `text` in the default style. The caret and the
-    // selection stay with their text, and the view is not scrolled.
-    void ReplaceStart(long end, const wxString& text);
+    // The first `count` text lines (at least one, not the last) become the one line `text`
+    // (no line break in it), in the default style. The caret and the selection stay with
+    // their text, and the view is not scrolled.
+    void ReplaceLeadingLines(long count, const wxString& text);
 
     // Both apply the style still pending on appended text first.
     bool SetStyle(long start, long end, const wxTextAttr& style) override;

@@ -72,10 +72,10 @@ void OutputLog::Append(const wxString& text) {
 }
 
 void OutputLog::Trim() {
-    // Down to nine tenths of the limits at once, the notice included: the next drop is a
-    // tenth of the limits away.
-    const long keepLines = mLimits.maxLines - mLimits.maxLines / 10;
-    const long keepChars = mLimits.maxChars - mLimits.maxChars / 10;
+    // Down to half the limits at once, the notice included. The toolkit lays the whole view
+    // out again after a drop, so drops must be rare: the next is half the limits away.
+    const long keepLines = mLimits.maxLines / 2;
+    const long keepChars = mLimits.maxChars / 2;
     const long first = *mDropped > 0 ? 1 : 0;  // the notice stays first
     const long lines = mLines - first;         // finished lines after the notice
     const long noticeLength = long(Notice(*mDropped + lines).length()) + 1;
@@ -95,8 +95,8 @@ void OutputLog::Trim() {
     }
     const long end = mView->GetLineStart(first + low);
     *mDropped += low;
-    const wxString notice = Notice(*mDropped) + "\n";
-    mView->ReplaceStart(end, notice);
+    const wxString notice = Notice(*mDropped);
+    mView->ReplaceLeadingLines(first + low, notice);
     mLines += 1 - first - low;
-    mChars += long(notice.length()) - end;
+    mChars += long(notice.length()) + 1 - end;
 }

@@ -1,8 +1,8 @@
 // OutputLog: what a run appends to the output view, kept bounded as a terminal keeps its
 // scrollback, so that a script printing without end can neither slow the view down nor fill
 // the memory. A line longer than the line cap goes on in the next line of the view; when the
-// view holds too many lines or characters, the oldest go in one big chunk, and the first line
-// says how many earlier lines were dropped in all.
+// view holds too many lines or characters, the oldest half goes in one chunk, and the first
+// line says how many earlier lines were dropped in all.
 #pragma once
 
 #include <wx/string.h>

@@ -51,19 +51,19 @@ const LogCase kCases[] = {
     {"the cap counts the line across appends and from the text before", kSmall, "abc", 0,
      {"def", "ghijk", "\n"}, "abcdefgh\nijk\n", 0},
     {"old lines go in a chunk, one line says how many", kSmall, "", 0, EachLine(0, 25),
-     OutputLog::Notice(7) + "\n" + Lines(7, 25), 7},
+     OutputLog::Notice(12) + "\n" + Lines(12, 25), 12},
     {"one big append drops its oldest lines at once", kSmall, "", 0, {Lines(0, 25)},
-     OutputLog::Notice(8) + "\n" + Lines(8, 25), 8},
+     OutputLog::Notice(16) + "\n" + Lines(16, 25), 16},
     {"the count goes on from the run before", kSmall, OutputLog::Notice(100) + "\n" + Lines(0, 17),
-     100, EachLine(17, 20), OutputLog::Notice(103) + "\n" + Lines(3, 20), 103},
+     100, EachLine(17, 20), OutputLog::Notice(111) + "\n" + Lines(11, 20), 111},
     {"a view cleared since counts afresh", kSmall, Lines(0, 18), 100, EachLine(18, 21),
-     OutputLog::Notice(4) + "\n" + Lines(4, 21), 4},
-    {"too many characters drop lines too", OutputLimits{1000, 8, 60}, "", 0,
+     OutputLog::Notice(12) + "\n" + Lines(12, 21), 12},
+    {"too many characters drop lines too", OutputLimits{1000, 8, 100}, "", 0,
      {wxString('x', 7) + "\n", wxString('y', 200) + "\n"},
-     OutputLog::Notice(23) + "\n" + "yyyyyyyy\nyyyyyyyy\nyyyyyyyy\n", 23},
+     OutputLog::Notice(24) + "\n" + "yyyyyyyy\nyyyyyyyy\n", 24},
     {"a line that never ends is bounded too", OutputLimits{10, 4, 100000}, "", 0,
      {wxString('x', 30), wxString('x', 30)},
-     OutputLog::Notice(6) + "\n" + "xxxx\nxxxx\nxxxx\nxxxx\nxxxx\nxxxx\nxxxx\nxxxx\nxxxx", 6},
+     OutputLog::Notice(10) + "\n" + "xxxx\nxxxx\nxxxx\nxxxx\nxxxx", 10},
 };
 
 class OutputLogTest : public WxTest, public ::testing::WithParamInterface<LogCase> {
@@ -119,9 +119,10 @@ TEST_F(OutputLogTest, DropsComeInChunksAndTheSelectionStaysWithItsText) {
             counts.push_back(dropped);
         }
     }
-    // Every drop takes at least a tenth of the limit.
+    // Every drop takes half the limit at once.
+    ASSERT_GE(counts.size(), 3u);
     for (size_t i = 1; i < counts.size(); ++i) {
-        EXPECT_GE(counts[i] - counts[i - 1], 100) << i;
+        EXPECT_GE(counts[i] - counts[i - 1], 500) << i;
     }
     EXPECT_LE(mView->GetTextLineCount(), 1001);
     EXPECT_EQ(mView->GetLineText(0), OutputLog::Notice(dropped));
