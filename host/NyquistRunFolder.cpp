@@ -106,8 +106,7 @@ void NyquistRunFolder::RemoveAbandoned() {
         struct stat info;
         // Only this user's own folders; the lock is taken while the folder goes, so that a
         // run cannot be starting in it meanwhile.
-        if (fstat(fd, &info) == 0 && info.st_uid == getuid() &&
-            flock(fd, LOCK_EX | LOCK_NB) == 0) {
+        if (fstat(fd, &info) == 0 && info.st_uid == getuid() && flock(fd, LOCK_EX | LOCK_NB) == 0) {
             RemoveTree(path);
         }
         close(fd);

@@ -9,7 +9,7 @@
 #include "HostApi.h"
 
 class SONAVEL_API NyquistRunFolder {
-public:
+  public:
     NyquistRunFolder() = default;
     // Removes the folder and everything in it.
     ~NyquistRunFolder();
@@ -31,7 +31,7 @@ public:
     // has no owner any more.
     static void RemoveAbandoned();
 
-private:
+  private:
     std::string mPath;
     int mLock = -1;  // the folder itself, opened and locked for as long as the run lasts
 };

@@ -23,8 +23,9 @@ OutputLog::OutputLog(NyqTextCtrl* view, long* dropped, const OutputLimits& limit
 }
 
 wxString OutputLog::Notice(long count) {
-    return wxString::Format(_("[%s earlier lines dropped]"),
-                            wxNumberFormatter::ToString(count, wxNumberFormatter::Style_WithThousandsSep));
+    return wxString::Format(
+        _("[%s earlier lines dropped]"),
+        wxNumberFormatter::ToString(count, wxNumberFormatter::Style_WithThousandsSep));
 }
 
 void OutputLog::Append(const wxString& text) {

@@ -16,7 +16,7 @@ struct OutputLimits {
 };
 
 class OutputLog {
-public:
+  public:
     // `dropped` holds the count of lines dropped so far from `view`, kept by the view's owner
     // from one run to the next; when the view's first line no longer says that count (the
     // view was cleared), counting starts afresh.
@@ -28,7 +28,7 @@ public:
     // The first line of a view from which `count` earlier lines were dropped.
     static wxString Notice(long count);
 
-private:
+  private:
     void Trim();
 
     NyqTextCtrl* mView;
