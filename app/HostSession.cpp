@@ -8,6 +8,7 @@
 
 #include "AppIcon.h"
 #include "NyquistEffect.h"
+#include "NyquistRunFolder.h"
 #include "Prefs.h"
 #include "Project.h"
 
@@ -22,6 +23,8 @@ HostSession::~HostSession() = default;
 SonavelProject* HostSession::Start(const Options& options) {
     InitPreferences(options.configPath);
     InstallAppIconProvider();
+    // What runs of a host that was killed left in the temporary folder.
+    NyquistRunFolder::RemoveAbandoned();
     if (!options.nyquistPath.empty()) {
         SetNyquistInterpreter(options.nyquistPath);
     }

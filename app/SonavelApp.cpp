@@ -4,10 +4,36 @@
 #include <wx/app.h>
 #include <wx/cmdline.h>
 #include <wx/image.h>
+#include <wx/log.h>
 
 #include "Demo.h"
 #include "HostSession.h"
 #include "Project.h"
+
+namespace {
+
+// Without a user, a problem the toolkit would show in a message box (an unwritable settings
+// file, say) would wait forever for an answer: it goes to stderr, and the run counts as failed.
+class StderrLog : public wxLog {
+public:
+    bool HadErrors() const { return mErrors > 0; }
+
+protected:
+    void DoLogTextAtLevel(wxLogLevel level, const wxString& message) override {
+        if (level > wxLOG_Message) {
+            return;
+        }
+        if (level <= wxLOG_Error) {
+            ++mErrors;
+        }
+        fprintf(stderr, "sonavel: %s\n", static_cast<const char*>(message.utf8_str()));
+    }
+
+private:
+    int mErrors = 0;
+};
+
+}  // namespace
 
 class SonavelApp : public wxApp {
 public:
@@ -34,6 +60,11 @@ public:
         parser.Found("nyquist", &options.nyquistPath);
         parser.Found("audio", &options.audioPath);
         mDemo = parser.Found("demo-screenshot", &mDemoOptions.picturePath);
+        if (mDemo) {
+            wxLog::DisableTimestamp();
+            mLog = new StderrLog;
+            delete wxLog::SetActiveTarget(mLog);
+        }
         parser.Found("demo-script", &mDemoOptions.scriptPath);
         parser.Found("demo-expect", &mDemoOptions.expectedPath);
         options.showErrors = !mDemo;
@@ -57,6 +88,9 @@ public:
         // windows before the settings are flushed and closed.
         DeletePendingObjects();
         mSession.Finish();
+        if (mDemo && mLog->HadErrors() && mExitCode == 0) {
+            mExitCode = 1;
+        }
         return mDemo ? mExitCode : loopResult;
     }
 
@@ -65,6 +99,7 @@ private:
     bool mDemo = false;
     DemoOptions mDemoOptions;
     int mExitCode = 0;
+    StderrLog* mLog = nullptr;  // owned by the toolkit as its log target
 };
 
 wxIMPLEMENT_APP(SonavelApp);

@@ -59,7 +59,8 @@ Kettova::Kettova()
       mEditorHoldsFile(false),
       mFileNotice(nullptr),
       mRecoveryStore(nullptr),
-      mRecoveryTimer(nullptr) {
+      mRecoveryTimer(nullptr),
+      mOutputLinesDropped(0) {
     mScriptFile = wxFileName(ReadText(settings::Path, wxEmptyString));
     mAutoLoadLast = ReadFlag(settings::AutoLoad);
     mWrapLines = ReadFlag(settings::AutoWrap);
@@ -152,6 +153,9 @@ void Kettova::ShowFromMenu() { Show(true); }
 
 void Kettova::OnCloseWindow(wxCloseEvent& event) {
     if (Validate()) {
+        // A run must not go on unseen: with the window hidden, nothing could stop it, and the
+        // host's windows would stay disabled by it.
+        StopRun();
         Show(false);
         return;
     }

@@ -133,10 +133,12 @@ private:
     void OnSelectFont(wxCommandEvent& event);
     void OnShowAbout(wxCommandEvent& event);
 
-    // ---- running scripts (run/RunScript.cpp) ----
+    // ---- running scripts (run/RunScript.cpp; the output view's bound: run/OutputLog.cpp) ----
     void OnRunGo(wxCommandEvent& event);
     void OnRunStop(wxCommandEvent& event);
     void OnUpdateRunItems(wxUpdateUIEvent& event);
+    // Asks the run in progress, if any, to end; OnRunGo returns soon after.
+    void StopRun();
 
     // ---- members ----
     wxStaticBox* mScriptGroup;
@@ -167,6 +169,9 @@ private:
     wxString mFileNoticeText;
     RecoveryStore* mRecoveryStore;
     RecoveryTimer* mRecoveryTimer;
+    // Lines dropped so far from the top of the output view, which keeps only the latest
+    // (run/OutputLog.cpp).
+    long mOutputLinesDropped;
 
     wxDECLARE_EVENT_TABLE();
 };

@@ -202,6 +202,69 @@ public:
 
     bool StylePending() const { return mPendingFrom >= 0; }
 
+    long LineCount() const { return gtk_text_buffer_get_line_count(mBuffer); }
+
+    long LineStart(long line) const {
+        GtkTextIter at;
+        gtk_text_buffer_get_iter_at_line(mBuffer, &at, gint(line));
+        return gtk_text_iter_get_offset(&at);
+    }
+
+    // The first `count` text lines become the one line `text`: the first line's characters are
+    // rewritten in the default style (with the tags an append learnt, when it did: the
+    // toolkit's handler would set up its tags again), then the lines after it deleted. GTK's
+    // view still lays out the whole text again after such a change at the top (about as long
+    // as laying it out afresh), so callers do this rarely. The caret and the selection keep to
+    // their text (moved to just after the new line when theirs went), and nothing is
+    // scrolled: a view that follows the end goes on following it, one scrolled elsewhere
+    // stays put.
+    void ReplaceLeadingLines(long count, const wxString& text) {
+        FlushStyle();
+        const EditHistory::Selection selection = GetSelection();
+        const long end = LineStart(count);
+        GtkTextIter from, to;
+        // The first line's characters, its line break kept.
+        gtk_text_buffer_get_start_iter(mBuffer, &from);
+        to = from;
+        if (!gtk_text_iter_ends_line(&to)) {
+            gtk_text_iter_forward_to_line_end(&to);
+            gtk_text_buffer_delete(mBuffer, &from, &to);
+        }
+        EncodeUtf8(std::wstring_view(text.wc_str(), text.length()), mScratchUtf8);
+        gtk_text_buffer_get_start_iter(mBuffer, &from);
+        if (mStyleTagsKnown && mOwner.GetDefaultStyle() == mStyleTagsFor) {
+            // The default style's tags as an append learnt them: the toolkit's handler would
+            // set up its tags again.
+            const auto match = GSignalMatchType(G_SIGNAL_MATCH_ID | G_SIGNAL_MATCH_DATA);
+            const gpointer toolkit = static_cast<wxTextCtrl*>(&mOwner);
+            g_signal_handlers_block_matched(mBuffer, match, InsertTextSignal(), 0, nullptr,
+                                            nullptr, toolkit);
+            gtk_text_buffer_insert(mBuffer, &from, mScratchUtf8.data(), gint(mScratchUtf8.size()));
+            g_signal_handlers_unblock_matched(mBuffer, match, InsertTextSignal(), 0, nullptr,
+                                              nullptr, toolkit);
+            GtkTextIter first;
+            gtk_text_buffer_get_start_iter(mBuffer, &first);
+            gtk_text_buffer_get_iter_at_offset(mBuffer, &to, gint(text.length()));
+            for (GtkTextTag* tag : mStyleTags) {
+                gtk_text_buffer_apply_tag(mBuffer, tag, &first, &to);
+            }
+        } else {
+            gtk_text_buffer_insert(mBuffer, &from, mScratchUtf8.data(), gint(mScratchUtf8.size()));
+        }
+        // Then the lines after it.
+        if (count > 1) {
+            gtk_text_buffer_get_iter_at_line(mBuffer, &from, 1);
+            gtk_text_buffer_get_iter_at_line(mBuffer, &to, gint(count));
+            gtk_text_buffer_delete(mBuffer, &from, &to);
+        }
+        const long kept = long(text.length()) + 1;
+        const auto moved = [&](long pos) { return pos < end ? kept : pos - end + kept; };
+        GtkTextIter caret, anchor;
+        gtk_text_buffer_get_iter_at_offset(mBuffer, &caret, gint(moved(selection.caret)));
+        gtk_text_buffer_get_iter_at_offset(mBuffer, &anchor, gint(moved(selection.anchor)));
+        gtk_text_buffer_select_range(mBuffer, &caret, &anchor);
+    }
+
     // Applies the default style to the text appended since the last time.
     void FlushStyle() {
         if (mPendingFrom < 0) {
@@ -609,6 +672,45 @@ void NyqTextCtrl::AppendText(const wxString& text) {
 }
 
 bool NyqTextCtrl::AppendedStylePending() const { return mNative && mNative->StylePending(); }
+
+long NyqTextCtrl::GetTextLineCount() const {
+    if (mNative && mNative->Attached()) {
+        return mNative->LineCount();
+    }
+    // The toolkit's own count is of display lines; count the line breaks instead.
+    const wxString text = GetValue();
+    long lines = 1;
+    for (const wxUniChar c : text) {
+        lines += c == '\n';
+    }
+    return lines;
+}
+
+long NyqTextCtrl::GetLineStart(long line) const {
+    if (line <= 0) {
+        return 0;
+    }
+    if (line >= GetTextLineCount()) {
+        return -1;
+    }
+    if (mNative && mNative->Attached()) {
+        return mNative->LineStart(line);
+    }
+    // The toolkit has no position for an empty last line.
+    const long pos = XYToPosition(0, line);
+    return pos >= 0 ? pos : GetLastPosition();
+}
+
+void NyqTextCtrl::ReplaceLeadingLines(long count, const wxString& text) {
+    if (count < 1 || count >= GetTextLineCount()) {
+        return;
+    }
+    if (mNative && mNative->Attached()) {
+        mNative->ReplaceLeadingLines(count, text);
+        return;
+    }
+    Replace(0, GetLineStart(count), text + "\n");
+}
 
 bool NyqTextCtrl::SetStyle(long start, long end, const wxTextAttr& style) {
     if (mNative) {

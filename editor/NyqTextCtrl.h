@@ -37,6 +37,16 @@ public:
     // line, so each costs little more than the insertion itself: the style is applied to all
     // the lines appended in one turn of the event loop at once, before anything is drawn.
     void AppendText(const wxString& text) override;
+    // ---- for the output view, which keeps only its latest lines ----
+    // The number of lines of the text, a line break starting a new one (not display lines).
+    long GetTextLineCount() const;
+    // The position where text line `line` starts; -1 past the last line.
+    long GetLineStart(long line) const;
+    // The first `count` text lines (at least one, not the last) become the one line `text`
+    // (no line break in it), in the default style. The caret and the selection stay with
+    // their text, and the view is not scrolled.
+    void ReplaceLeadingLines(long count, const wxString& text);
+
     // Both apply the style still pending on appended text first.
     bool SetStyle(long start, long end, const wxTextAttr& style) override;
     bool GetStyle(long position, wxTextAttr& style) override;

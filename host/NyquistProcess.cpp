@@ -7,8 +7,12 @@
 #include <spawn.h>
 #include <string.h>
 #include <sys/prctl.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
+#include <time.h>
 #include <unistd.h>
+
+#include "NyquistProtocol.h"
 
 extern char** environ;
 
@@ -77,6 +81,141 @@ void StopAdopting() {
     }
 }
 
+// ---- the processes of a run, found by their tag ----
+//
+// Everything here uses system calls only, no memory allocation and no locks: the watchdog
+// runs it in a forked child of a program with threads.
+
+struct LinuxDirent64 {
+    uint64_t ino;
+    int64_t off;
+    unsigned short reclen;
+    unsigned char type;
+    char name[];
+};
+
+// Whether the environment of process `pid` (a name under /proc) holds `entry` exactly.
+bool EnvironHolds(int proc, const char* pid, const char* entry, size_t length) {
+    char path[64];
+    size_t n = 0;
+    for (const char* c = pid; *c && n < 40; ++c) {
+        path[n++] = *c;
+    }
+    for (const char* c = "/environ"; *c; ++c) {
+        path[n++] = *c;
+    }
+    path[n] = 0;
+    const int fd = openat(proc, path, O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        return false;
+    }
+    char buffer[4096];
+    long matched = 0;  // bytes of `entry` matched in the current variable; -1: not this one
+    bool found = false;
+    for (;;) {
+        const ssize_t got = read(fd, buffer, sizeof buffer);
+        if (got < 0 && errno == EINTR) {
+            continue;
+        }
+        if (got <= 0) {
+            break;
+        }
+        for (ssize_t i = 0; i < got && !found; ++i) {
+            const char c = buffer[i];
+            if (c == 0) {
+                found = matched == static_cast<long>(length);
+                matched = 0;
+            } else if (matched >= 0 && matched < static_cast<long>(length) && c == entry[matched]) {
+                ++matched;
+            } else {
+                matched = -1;
+            }
+        }
+        if (found) {
+            break;
+        }
+    }
+    close(fd);
+    return found;
+}
+
+// Calls `found` for every process whose environment holds `entry`; returns how many there are.
+int ForEachTagged(const char* entry, size_t length, void (*found)(pid_t, void*), void* context) {
+    const int proc = open("/proc", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (proc < 0) {
+        return 0;
+    }
+    int count = 0;
+    alignas(8) char buffer[8192];
+    for (;;) {
+        const long n = syscall(SYS_getdents64, proc, buffer, sizeof buffer);
+        if (n <= 0) {
+            break;
+        }
+        for (long offset = 0; offset < n;) {
+            const auto* entryOfDir = reinterpret_cast<const LinuxDirent64*>(buffer + offset);
+            offset += entryOfDir->reclen;
+            pid_t pid = 0;
+            const char* c = entryOfDir->name;
+            for (; *c >= '0' && *c <= '9'; ++c) {
+                pid = pid * 10 + (*c - '0');
+            }
+            if (*c != 0 || pid <= 0) {
+                continue;
+            }
+            if (EnvironHolds(proc, entryOfDir->name, entry, length)) {
+                found(pid, context);
+                ++count;
+            }
+        }
+    }
+    close(proc);
+    return count;
+}
+
+void KillFound(pid_t pid, void*) { kill(pid, SIGKILL); }
+
+void Nap(long milliseconds) {
+    timespec pause{0, milliseconds * 1000000L};
+    while (nanosleep(&pause, &pause) != 0 && errno == EINTR) {
+    }
+}
+
+// The watchdog: waits until the host's end of `guard` closes (the run has ended, or the host
+// has died however it died), then ends every process of the run.
+[[noreturn]] void Watch(int guard, pid_t group, const char* tag, size_t length) {
+    struct sigaction ignore {};
+    ignore.sa_handler = SIG_IGN;
+    for (const int sig : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGPIPE, SIGUSR1, SIGUSR2, SIGALRM}) {
+        sigaction(sig, &ignore, nullptr);
+    }
+    // Out of the host's group: a Ctrl+C at the host's terminal must not end the watchdog first.
+    setpgid(0, 0);
+    for (int fd = 0; fd < guard; ++fd) {
+        close(fd);
+    }
+    if (syscall(SYS_close_range, guard + 1, ~0U, 0) != 0) {
+        for (int fd = guard + 1; fd < 4096; ++fd) {
+            close(fd);
+        }
+    }
+    char byte;
+    for (;;) {
+        const ssize_t n = read(guard, &byte, 1);
+        if (n == 0 || (n < 0 && errno != EINTR)) {
+            break;
+        }
+    }
+    for (int round = 0; round < 100; ++round) {
+        kill(-group, SIGKILL);
+        if (ForEachTagged(tag, length, KillFound, nullptr) == 0) {
+            break;
+        }
+        Nap(10);
+    }
+    _exit(0);
+}
+
 }  // namespace
 
 NyquistProcess::NyquistProcess(Notify notify) : mNotify(std::move(notify)) {}
@@ -86,13 +225,15 @@ NyquistProcess::~NyquistProcess() {
         Stop();
         mReader.join();
     }
+    EndWatchdog();
     if (mOutput >= 0) {
         close(mOutput);
     }
 }
 
 bool NyquistProcess::Start(const std::vector<std::string>& argv, const std::string& input,
-                           std::string* error) {
+                           const std::string& workdir,
+                           const std::vector<std::string>& environment, std::string* error) {
     int in[2];
     int out[2];
     if (pipe2(in, O_CLOEXEC) != 0) {
@@ -119,6 +260,9 @@ bool NyquistProcess::Start(const std::vector<std::string>& argv, const std::stri
     posix_spawn_file_actions_adddup2(&actions, in[0], 0);
     posix_spawn_file_actions_adddup2(&actions, out[1], 1);
     posix_spawn_file_actions_adddup2(&actions, out[1], 2);
+    if (!workdir.empty()) {
+        posix_spawn_file_actions_addchdir_np(&actions, workdir.c_str());
+    }
 #if defined(__GLIBC__) && (__GLIBC__ > 2 || (__GLIBC__ == 2 && __GLIBC_MINOR__ >= 34))
     // The host's own descriptors (display connection, other runs' pipes) stay out.
     posix_spawn_file_actions_addclosefrom_np(&actions, 3);
@@ -146,9 +290,31 @@ bool NyquistProcess::Start(const std::vector<std::string>& argv, const std::stri
         args.push_back(const_cast<char*>(arg.c_str()));
     }
     args.push_back(nullptr);
+
+    // The host's environment, with the given entries and the run's tag put over it.
+    mTag = std::string(kRunTagName) + "=" + nyquistmarks::NewToken();
+    std::vector<std::string> given = environment;
+    given.push_back(mTag);
+    std::vector<char*> env;
+    for (char** entry = environ; *entry; ++entry) {
+        const char* equals = strchr(*entry, '=');
+        const size_t nameLength = equals ? equals - *entry + 1 : strlen(*entry);
+        bool replaced = false;
+        for (const std::string& mine : given) {
+            replaced = replaced || mine.compare(0, nameLength, *entry, nameLength) == 0;
+        }
+        if (!replaced) {
+            env.push_back(*entry);
+        }
+    }
+    for (const std::string& mine : given) {
+        env.push_back(const_cast<char*>(mine.c_str()));
+    }
+    env.push_back(nullptr);
+
     StartAdopting();
     pid_t pid = -1;
-    const int failed = posix_spawn(&pid, args[0], &actions, &attributes, args.data(), environ);
+    const int failed = posix_spawn(&pid, args[0], &actions, &attributes, args.data(), env.data());
     posix_spawn_file_actions_destroy(&actions);
     posix_spawnattr_destroy(&attributes);
     close(in[0]);
@@ -162,8 +328,91 @@ bool NyquistProcess::Start(const std::vector<std::string>& argv, const std::stri
     mGroup = pid;
     mOutput = out[0];
     fcntl(mOutput, F_SETPIPE_SZ, kPipeSize);
+    StartWatchdog();
     mReader = std::thread(&NyquistProcess::ReadUntilEnd, this);
     return true;
+}
+
+void NyquistProcess::StartWatchdog() {
+    int guard[2];
+    if (pipe2(guard, O_CLOEXEC) != 0) {
+        return;
+    }
+    const pid_t group = mGroup;
+    const char* tag = mTag.c_str();
+    const size_t length = mTag.size();
+    const pid_t pid = fork();
+    if (pid == 0) {
+        Watch(guard[0], group, tag, length);
+    }
+    close(guard[0]);
+    if (pid < 0) {
+        close(guard[1]);
+        return;
+    }
+    mWatchdog = pid;
+    mWatchdogPipe = guard[1];
+}
+
+void NyquistProcess::EndWatchdog() {
+    if (mWatchdog < 0) {
+        return;
+    }
+    close(mWatchdogPipe);
+    mWatchdogPipe = -1;
+    while (waitpid(mWatchdog, nullptr, 0) < 0 && errno == EINTR) {
+    }
+    mWatchdog = -1;
+}
+
+namespace {
+
+struct Killed {
+    std::vector<pid_t> pids;
+};
+
+void KillAndRemember(pid_t pid, void* context) {
+    kill(pid, SIGKILL);
+    auto& killed = static_cast<Killed*>(context)->pids;
+    for (const pid_t known : killed) {
+        if (known == pid) {
+            return;
+        }
+    }
+    killed.push_back(pid);
+}
+
+}  // namespace
+
+void NyquistProcess::EndEveryProcess() {
+    // A process of the run that left its group (setsid) is found by its tag. Once killed it is
+    // reaped here if it is this process's child (the host adopts the run's orphans), else
+    // waited for until it has gone: none may outlive the run, not even as a zombie.
+    Killed killed;
+    const Clock::time_point limit = Clock::now() + milliseconds(1000);
+    for (;;) {
+        kill(-mGroup, SIGKILL);
+        const int alive = ForEachTagged(mTag.c_str(), mTag.size(), KillAndRemember, &killed);
+        while (waitpid(-mGroup, nullptr, WNOHANG) > 0) {
+        }
+        size_t left = 0;
+        for (pid_t& pid : killed.pids) {
+            if (pid <= 0) {
+                continue;
+            }
+            const pid_t r = waitpid(pid, nullptr, WNOHANG);
+            if (r == pid || (r < 0 && kill(pid, 0) != 0)) {
+                pid = 0;
+            } else {
+                ++left;
+            }
+        }
+        const bool groupGone = kill(-mGroup, 0) != 0;
+        if ((alive == 0 && left == 0 && groupGone) || Clock::now() >= limit) {
+            break;
+        }
+        poll(nullptr, 0, 2);
+    }
 }
 
 void NyquistProcess::Stop() {
@@ -242,7 +491,7 @@ void NyquistProcess::ReadUntilEnd() {
             // The interpreter is gone but its output is still open: what it started in its
             // group belongs to the run and ends with it.
             if (!killedLeftovers && now - reapedAt >= kLeftoverGrace) {
-                kill(-mGroup, SIGKILL);
+                EndEveryProcess();
                 killedLeftovers = true;
             }
             if (now - reapedAt >= kGiveUp) {
@@ -279,18 +528,10 @@ void NyquistProcess::ReadUntilEnd() {
             endOfOutput = true;
         }
     }
-    // Nothing of the run may outlive it: not a process the interpreter left behind, nor a
-    // zombie. The group's other members are this process's children by now (adopted).
-    const Clock::time_point limit = Clock::now() + milliseconds(1000);
-    for (;;) {
-        while (waitpid(-mGroup, nullptr, WNOHANG) > 0) {
-        }
-        if (kill(-mGroup, 0) != 0 || Clock::now() >= limit) {
-            break;
-        }
-        kill(-mGroup, SIGKILL);
-        poll(nullptr, 0, 5);
-    }
+    // Nothing of the run may outlive it: not a process the interpreter left behind, in its
+    // group or out of it, nor a zombie.
+    EndEveryProcess();
+    EndWatchdog();
     StopAdopting();
     {
         std::lock_guard<std::mutex> lock(mMutex);

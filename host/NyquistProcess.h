@@ -1,6 +1,9 @@
 // One interpreter child process, in a process group of its own: its standard input is a
 // pipe filled before it starts, its standard output and error share one pipe that a reader
-// thread empties, and Stop ends the whole group. No toolkit code, so any thread may ask.
+// thread empties, and Stop ends the whole group. Every process the run starts carries a tag
+// of the run's own in its environment, so that those which leave the group are found too:
+// when the run ends, all of them are ended and reaped. A watchdog process does the same if
+// the host dies first. No toolkit code, so any thread may ask.
 #pragma once
 
 #include <sys/types.h>
@@ -26,9 +29,12 @@ public:
     NyquistProcess(const NyquistProcess&) = delete;
     NyquistProcess& operator=(const NyquistProcess&) = delete;
 
-    // Runs `argv` (argv[0] is a path, run as it is, no shell) with `input` as its whole
-    // standard input. On failure `error` says why and nothing runs.
-    bool Start(const std::vector<std::string>& argv, const std::string& input, std::string* error);
+    // Runs `argv` (argv[0] is a path, run as it is, no shell) in the folder `workdir` with
+    // `input` as its whole standard input, and the host's environment with `environment`
+    // (NAME=value entries) put over it. On failure `error` says why and nothing runs.
+    bool Start(const std::vector<std::string>& argv, const std::string& input,
+               const std::string& workdir, const std::vector<std::string>& environment,
+               std::string* error);
 
     // A polite signal (SIGTERM) to the group now, SIGKILL after a short grace.
     void Stop();
@@ -45,13 +51,23 @@ public:
 
     // How long Stop waits before it kills.
     static constexpr std::chrono::milliseconds kStopGrace{400};
+    // The name of the environment variable that tags the processes of a run.
+    static constexpr const char* kRunTagName = "SONAVEL_RUN";
 
 private:
     void ReadUntilEnd();
+    // Kills the group and every process with the run's tag, and reaps those that are (or
+    // become) this process's children, until none is left or a second has passed.
+    void EndEveryProcess();
+    void StartWatchdog();
+    void EndWatchdog();
 
     Notify mNotify;
     pid_t mGroup = -1;
     int mOutput = -1;
+    std::string mTag;       // "SONAVEL_RUN=<token>", as in the environment of the run
+    pid_t mWatchdog = -1;
+    int mWatchdogPipe = -1;  // its end closes when the host ends, however it ends
     std::thread mReader;
 
     mutable std::mutex mMutex;

@@ -1,6 +1,10 @@
 #include "NyquistProtocol.h"
 
+#include <sys/random.h>
+
+#include <chrono>
 #include <cstring>
+#include <random>
 
 namespace {
 
@@ -15,8 +19,7 @@ std::string LispString(const std::string& text) {
     return quoted + "\"";
 }
 
-const char* Find(const char* begin, const char* end, const char* needle) {
-    const size_t length = std::strlen(needle);
+const char* Find(const char* begin, const char* end, const char* needle, size_t length) {
     if (static_cast<size_t>(end - begin) < length) {
         return nullptr;
     }
@@ -37,13 +40,92 @@ bool IsBlank(const std::string& line) {
     return line.find_first_not_of(" \t\r\n>") == std::string::npos;
 }
 
+// "> " or "1> ": what the interpreter's own reader prints while it waits for input, e.g. in
+// the break loop of a script that called (break).
+bool IsPrompt(const std::string& text) {
+    size_t i = 0;
+    while (i < text.size() && text[i] >= '0' && text[i] <= '9') {
+        ++i;
+    }
+    return text.compare(i, std::string::npos, "> ") == 0;
+}
+
+// Whether `text`, the start of a line, may still become such a prompt. Break levels are
+// small numbers, so what is held back while it might is only ever a few bytes.
+bool MayBecomePrompt(const std::string& text) {
+    size_t i = 0;
+    while (i < text.size() && i < 3 && text[i] >= '0' && text[i] <= '9') {
+        ++i;
+    }
+    if (i == text.size()) {
+        return !text.empty();
+    }
+    if (text[i++] != '>') {
+        return false;
+    }
+    return i == text.size() || (i + 1 == text.size() && text[i] == ' ');
+}
+
+// Lines of chatter and the last line kept for messages are cut to this many bytes.
+constexpr size_t kKeptLine = 4096;
+
+void AppendCapped(std::string& line, const char* p, size_t size) {
+    if (line.size() < kKeptLine) {
+        line.append(p, std::min(size, kKeptLine - line.size()));
+    }
+}
+
+std::string Mark(const char* name, const std::string& token) {
+    return std::string("\x01sonavel:") + name + ":" + token + "\x01";
+}
+
 }  // namespace
 
-std::string MakeNyquistDriver(const std::string& scriptPath, const std::string& before,
-                              const std::string& after) {
+namespace nyquistmarks {
+
+std::string Value(const std::string& token) { return Mark("value", token); }
+std::string Error(const std::string& token) { return Mark("error", token); }
+std::string End(const std::string& token) { return Mark("end", token); }
+
+std::string NewToken() {
+    unsigned char bytes[16];
+    size_t got = 0;
+    while (got < sizeof bytes) {
+        const ssize_t n = getrandom(bytes + got, sizeof bytes - got, 0);
+        if (n <= 0) {
+            break;
+        }
+        got += n;
+    }
+    if (got < sizeof bytes) {
+        // No kernel randomness: still different for every run.
+        std::random_device device;
+        std::mt19937_64 mix(device() ^ static_cast<uint64_t>(
+                                std::chrono::steady_clock::now().time_since_epoch().count()));
+        for (unsigned char& b : bytes) {
+            b = static_cast<unsigned char>(mix());
+        }
+    }
+    static const char digits[] = "0123456789abcdef";
+    std::string token;
+    for (const unsigned char b : bytes) {
+        token += digits[b >> 4];
+        token += digits[b & 15];
+    }
+    return token;
+}
+
+}  // namespace nyquistmarks
+
+std::string MakeNyquistDriver(const std::string& scriptPath, const std::string& token,
+                              const std::string& before, const std::string& after) {
     // The driver keeps its state in global variables only: `eval` sees the lexical
     // variables of the code that calls it, and the script's names must mean what they would
-    // at the interpreter's top level. A mark is printed as (code-char 1), never spelled out.
+    // at the interpreter's top level. A mark is printed as (code-char 1), never spelled out,
+    // and the token only ever appears as two halves in the driver's own code, so neither an
+    // echo nor a backtrace of the driver contains a whole mark.
+    const std::string half1 = LispString(token.substr(0, token.size() / 2));
+    const std::string half2 = LispString(token.substr(token.size() / 2));
     std::string driver;
     driver += '\x06';  // no echo of the input
     driver += "(setf *breakenable* nil)\n";
@@ -68,10 +150,13 @@ std::string MakeNyquistDriver(const std::string& scriptPath, const std::string& 
         "  (if (null *sonavel-form*) (return (setq *sonavel-status* \"error\")))"
         "  (setq *sonavel-value* (car *sonavel-form*))))"
         " (if *sonavel-in* (close *sonavel-in*))"
-        " (format t \"~asonavel:~a~a\" *sonavel-mark* *sonavel-status* *sonavel-mark*)"
+        " (format t \"~asonavel:~a:~a~a~a\" *sonavel-mark* *sonavel-status* " +
+        half1 + " " + half2 +
+        " *sonavel-mark*)"
         " (if (equal *sonavel-status* \"value\")"
         "  (if (stringp *sonavel-value*) (princ *sonavel-value*) (prin1 *sonavel-value*)))"
-        " (format t \"~asonavel:end~a~%\" *sonavel-mark* *sonavel-mark*)";
+        " (format t \"~asonavel:end:~a~a~a~%\" *sonavel-mark* " +
+        half1 + " " + half2 + " *sonavel-mark*)";
     // Inside the same form, so that a break loop the script enters never reads it.
     driver += after;
     driver += ")\n";
@@ -80,9 +165,54 @@ std::string MakeNyquistDriver(const std::string& scriptPath, const std::string& 
     return driver;
 }
 
+NyquistOutputFilter::NyquistOutputFilter(const std::string& token)
+    : mValueMark(nyquistmarks::Value(token)),
+      mErrorMark(nyquistmarks::Error(token)),
+      mEndMark(nyquistmarks::End(token)) {}
+
 void NyquistOutputFilter::Feed(const char* data, size_t size, std::string& out) {
     const char* p = data;
     const char* end = data + size;
+    if (mStage == Stage::Starting) {
+        FeedStarting(p, end);
+    }
+    if (p < end && mStage != Stage::Starting) {
+        FeedRunning(p, end, out);
+    }
+}
+
+void NyquistOutputFilter::FeedStarting(const char*& p, const char* end) {
+    const size_t beginLength = std::strlen(nyquistmarks::Begin);
+    while (p < end) {
+        const char* newline = static_cast<const char*>(std::memchr(p, '\n', end - p));
+        if (!newline) {
+            mPartial.append(p, end);
+            // An interpreter that chatters without end before the script: keep the tail
+            // only, enough to find the mark and to say what went wrong.
+            if (mPartial.size() > 4 * kKeptLine) {
+                mPartial.erase(0, mPartial.size() - kKeptLine);
+            }
+            p = end;
+            return;
+        }
+        mPartial.append(p, newline + 1);
+        p = newline + 1;
+        std::string line;
+        line.swap(mPartial);
+        if (Find(line.data(), line.data() + line.size(), nyquistmarks::Begin, beginLength)) {
+            mStage = Stage::Running;
+            return;
+        }
+        if (!IsBlank(line)) {
+            while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) {
+                line.pop_back();
+            }
+            mLastChatter = line.substr(0, kKeptLine);
+        }
+    }
+}
+
+void NyquistOutputFilter::FeedRunning(const char* p, const char* end, std::string& out) {
     while (p < end) {
         if (mStage == Stage::Result) {
             TakeResult(p, end - p);
@@ -91,93 +221,99 @@ void NyquistOutputFilter::Feed(const char* data, size_t size, std::string& out) 
         if (mStage == Stage::Done) {
             return;
         }
-        const char* newline = static_cast<const char*>(std::memchr(p, '\n', end - p));
-        if (!newline) {
-            mPartial.append(p, end);
+        if (!mHeld.empty()) {
+            // Bytes that began like a mark: go on until they are one or cannot become one.
+            while (p < end) {
+                mHeld += *p++;
+                const bool value = mHeld == mValueMark;
+                if (value || mHeld == mErrorMark) {
+                    mFailed = !value;
+                    out += mPrompt;
+                    mPrompt.clear();
+                    mHeld.clear();
+                    mStage = Stage::Result;
+                    break;
+                }
+                if (mValueMark.compare(0, mHeld.size(), mHeld) != 0 &&
+                    mErrorMark.compare(0, mHeld.size(), mHeld) != 0) {
+                    // Just output: the first byte, and the rest looked at afresh.
+                    std::string held;
+                    held.swap(mHeld);
+                    Emit(held.data(), held.data() + 1, out);
+                    FeedRunning(held.data() + 1, held.data() + held.size(), out);
+                    break;
+                }
+            }
+            continue;
+        }
+        const char* mark = static_cast<const char*>(std::memchr(p, '\x01', end - p));
+        if (!mark) {
+            Emit(p, end, out);
             return;
         }
-        const char* next = newline + 1;
-        if (mPartial.empty()) {
-            TakeLine(p, next - p, out);
-        } else {
-            mPartial.append(p, next);
-            std::string line;
-            line.swap(mPartial);
-            TakeLine(line.data(), line.size(), out);
-        }
-        p = next;
+        Emit(p, mark, out);
+        mHeld.assign(1, '\x01');
+        p = mark + 1;
     }
 }
 
-void NyquistOutputFilter::TakeLine(const char* line, size_t size, std::string& out) {
-    const char* end = line + size;
-    if (mStage == Stage::Starting) {
-        if (Find(line, end, nyquistmarks::Begin)) {
-            mStage = Stage::Running;
-        } else {
-            std::string text(line, end);
-            if (!IsBlank(text)) {
-                while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) {
-                    text.pop_back();
-                }
-                mLastChatter = text;
+void NyquistOutputFilter::Emit(const char* p, const char* end, std::string& out) {
+    while (p < end) {
+        const char* newline = static_cast<const char*>(std::memchr(p, '\n', end - p));
+        if (newline) {
+            out += mPrompt;
+            out.append(p, newline + 1);
+            AppendCapped(mLine, mPrompt.data(), mPrompt.size());
+            AppendCapped(mLine, p, newline - p);
+            mPrompt.clear();
+            mLastLine.swap(mLine);
+            mLine.clear();
+            mLineLength = 0;
+            p = newline + 1;
+            continue;
+        }
+        if (mLineLength == 0) {
+            std::string line = mPrompt;
+            line.append(p, end);
+            if (MayBecomePrompt(line)) {
+                mPrompt.swap(line);
+                return;
             }
         }
+        out += mPrompt;
+        out.append(p, end);
+        AppendCapped(mLine, mPrompt.data(), mPrompt.size());
+        AppendCapped(mLine, p, end - p);
+        mLineLength += mPrompt.size() + (end - p);
+        mPrompt.clear();
         return;
     }
-    // Running: the line is the script's, unless the driver's result follows the script's
-    // last (perhaps unterminated) output on it.
-    if (std::memchr(line, '\x01', size)) {
-        const char* mark = Find(line, end, nyquistmarks::Value);
-        const char* error = Find(line, end, nyquistmarks::Error);
-        if (error && (!mark || error < mark)) {
-            mark = error;
-            mFailed = true;
-        }
-        if (mark) {
-            out.append(line, mark);
-            mStage = Stage::Result;
-            const size_t markLength =
-                std::strlen(mFailed ? nyquistmarks::Error : nyquistmarks::Value);
-            TakeResult(mark + markLength, end - mark - markLength);
-            return;
-        }
-    }
-    out.append(line, end);
-    mLastLine.assign(line, end - 1);
 }
 
 void NyquistOutputFilter::TakeResult(const char* data, size_t size) {
     const size_t before = mValue.size();
     mValue.append(data, size);
     // The end mark may have been split between two reads: look a little behind.
-    const size_t markLength = std::strlen(nyquistmarks::End);
-    const size_t from = before >= markLength ? before - markLength : 0;
+    const size_t from = before >= mEndMark.size() ? before - mEndMark.size() : 0;
     const char* begin = mValue.data() + from;
-    const char* mark = Find(begin, mValue.data() + mValue.size(), nyquistmarks::End);
+    const char* mark =
+        Find(begin, mValue.data() + mValue.size(), mEndMark.data(), mEndMark.size());
     if (mark) {
         mValue.resize(mark - mValue.data());
         mStage = Stage::Done;
     }
 }
 
-namespace {
-// "> " or "1> ": what the interpreter's own reader prints while it waits for input, e.g. in
-// the break loop of a script that called (break).
-bool IsPrompt(const std::string& text) {
-    size_t i = 0;
-    while (i < text.size() && text[i] >= '0' && text[i] <= '9') {
-        ++i;
-    }
-    return text.compare(i, std::string::npos, "> ") == 0;
-}
-}  // namespace
-
 void NyquistOutputFilter::Finish(std::string& out) {
-    if (mStage == Stage::Running && !IsPrompt(mPartial)) {
-        out += mPartial;
+    if (mStage == Stage::Running) {
+        if (!mHeld.empty() || !IsPrompt(mPrompt)) {
+            out += mPrompt;
+            out += mHeld;
+        }
+        mPrompt.clear();
+        mHeld.clear();
     } else if (mStage == Stage::Starting && !IsBlank(mPartial)) {
-        mLastChatter = mPartial;
+        mLastChatter = mPartial.substr(0, kKeptLine);
     }
     mPartial.clear();
 }

@@ -14,6 +14,7 @@
 #include <wx/intl.h>
 
 #include "NyquistProcess.h"
+#include "NyquistRunFolder.h"
 #include "TextDecoding.h"
 
 namespace {
@@ -22,6 +23,13 @@ using Clock = std::chrono::steady_clock;
 
 // How long one turn of passing output on may keep the event loop from everything else.
 constexpr std::chrono::milliseconds kSlice{2};
+// Output goes to std::cout in pieces of about this size, each ending at a newline where
+// there is one: the view takes one piece at a time.
+constexpr size_t kPiece = 8 * 1024;
+
+// The runtime folders of Debian's interpreter, for an interpreter started without its
+// wrapper script (which sets them itself).
+constexpr const char* kDefaultLispPath = "/usr/share/nyquist/runtime:/usr/share/nyquist/lib";
 
 bool IsRunnable(const std::string& path, std::string* why) {
     struct stat info;
@@ -119,42 +127,6 @@ int SignalOf(int status) {
     return 0;
 }
 
-class TempScript {
-public:
-    TempScript() = default;
-    ~TempScript() {
-        if (!mPath.empty()) {
-            unlink(mPath.c_str());
-        }
-    }
-    bool Write(const char* bytes, size_t size, std::string* why) {
-        const char* dir = getenv("TMPDIR");
-        std::string name = std::string(dir && *dir ? dir : "/tmp") + "/sonavel-XXXXXX.ny";
-        const int fd = mkstemps(&name[0], 3);
-        if (fd < 0) {
-            *why = std::string("cannot write the script to ") + name + ": " + strerror(errno);
-            return false;
-        }
-        mPath = name;
-        size_t done = 0;
-        while (done < size) {
-            const ssize_t n = write(fd, bytes + done, size - done);
-            if (n <= 0 && errno != EINTR) {
-                *why = std::string("cannot write the script to ") + name + ": " + strerror(errno);
-                close(fd);
-                return false;
-            }
-            done += n > 0 ? n : 0;
-        }
-        close(fd);
-        return true;
-    }
-    const std::string& Path() const { return mPath; }
-
-private:
-    std::string mPath;
-};
-
 }  // namespace
 
 // clang-format off
@@ -162,7 +134,7 @@ wxBEGIN_EVENT_TABLE(NyquistRun, wxEvtHandler)
     EVT_THREAD(wxID_ANY, NyquistRun::OnOutputReady)
 wxEND_EVENT_TABLE()
 
-NyquistRun::NyquistRun(bool echo) : mEcho(echo) {}
+NyquistRun::NyquistRun(bool echo) : mEcho(echo), mToken(nyquistmarks::NewToken()), mFilter(mToken) {}
 // clang-format on
 
 NyquistRun::~NyquistRun() = default;
@@ -213,8 +185,13 @@ NyquistRun::Result NyquistRun::Execute(const wxString& program, const wxString& 
     if (bytes.length() == 0 && !script.empty()) {
         return cannotRun("the script cannot be written as UTF-8");
     }
-    TempScript file;
-    if (!file.Write(bytes.data(), bytes.length(), &why)) {
+    // The interpreter works in a folder of the run's own: it loads an init.lsp from its
+    // working folder before its runtime's, and nothing of the host's current folder may run.
+    NyquistRunFolder::RemoveAbandoned();
+    mFolder = std::make_unique<NyquistRunFolder>();
+    if (!mFolder->Create(&why) ||
+        !mFolder->WriteFile(kScriptFileName, bytes.data(), bytes.length(), &why)) {
+        mFolder.reset();
         return cannotRun(why);
     }
     // On a pipe the interpreter's output is block-buffered: run it line-buffered, so that
@@ -227,9 +204,18 @@ NyquistRun::Result NyquistRun::Execute(const wxString& program, const wxString& 
     }
     argv.push_back(interpreter);
 
+    std::vector<std::string> environment;
+    if (!getenv("XLISPPATH") && access("/usr/share/nyquist/runtime", R_OK) == 0) {
+        environment.push_back(std::string("XLISPPATH=") + kDefaultLispPath);
+    }
+
     mProcess = std::make_unique<NyquistProcess>([this] { QueueEvent(new wxThreadEvent); });
-    if (!mProcess->Start(argv, MakeNyquistDriver(file.Path(), mBefore, mAfter), &why)) {
+    if (!mProcess->Start(argv,
+                         MakeNyquistDriver(mFolder->PathOf(kScriptFileName), mToken, mBefore,
+                                           mAfter),
+                         mFolder->Path(), environment, &why)) {
         mProcess.reset();
+        mFolder.reset();
         return cannotRun(why);
     }
     if (mStopRequested) {
@@ -244,6 +230,7 @@ NyquistRun::Result NyquistRun::Execute(const wxString& program, const wxString& 
 
     result = Conclude();
     mProcess.reset();
+    mFolder.reset();
     // A run further out that ended while this one ran waits for an idle turn to see it.
     wxWakeUpIdle();
     return result;
@@ -300,12 +287,14 @@ bool NyquistRun::Pump() {
             more = true;
             break;
         }
-        const char* line = mLines.data() + mWritten;
-        const size_t left = mLines.size() - mWritten;
-        const char* newline = static_cast<const char*>(std::memchr(line, '\n', left));
-        const size_t length = newline ? newline - line + 1 : left;
-        std::cout.write(line, length);
-        mLineOpen = line[length - 1] != '\n';
+        const char* piece = mLines.data() + mWritten;
+        size_t length = mLines.size() - mWritten;
+        if (length > kPiece) {
+            const void* newline = memrchr(piece, '\n', kPiece);
+            length = newline ? static_cast<const char*>(newline) - piece + 1 : kPiece;
+        }
+        std::cout.write(piece, length);
+        mLineOpen = piece[length - 1] != '\n';
         mWritten += length;
         wrote = true;
     }

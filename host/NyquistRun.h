@@ -1,6 +1,6 @@
 // One application of a Nyquist effect: runs the script in the stand-alone interpreter from a
-// nested event loop and passes what the script prints to std::cout, a line at a time, on the
-// thread that called Execute.
+// nested event loop and passes what the script prints to std::cout as it arrives (flushed at
+// each turn, a line still without its newline too), on the thread that called Execute.
 #pragma once
 
 #include <memory>
@@ -12,6 +12,7 @@
 #include "NyquistProtocol.h"
 
 class NyquistProcess;
+class NyquistRunFolder;
 class wxEventLoopBase;
 class wxIdleEvent;
 class wxThreadEvent;
@@ -49,6 +50,11 @@ public:
     // Asks the run to end now; Execute returns soon after.
     void Stop();
 
+    // The run's private folder, the interpreter's working folder, while Execute runs (null
+    // otherwise). The script is in it as kScriptFileName.
+    NyquistRunFolder* GetFolder() const { return mFolder.get(); }
+    static constexpr const char* kScriptFileName = "script.ny";
+
 private:
     void OnOutputReady(wxThreadEvent& event);
     void OnAppIdle(wxIdleEvent& event);
@@ -61,6 +67,9 @@ private:
     bool mEcho;
     bool mStopRequested = false;
     bool mDone = false;
+    // The token of the marks around the script's output, new for every run.
+    std::string mToken;
+    std::unique_ptr<NyquistRunFolder> mFolder;
     std::unique_ptr<NyquistProcess> mProcess;
     std::unique_ptr<wxEventLoopBase> mLoop;
     NyquistOutputFilter mFilter;

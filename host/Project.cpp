@@ -1,5 +1,7 @@
 #include "Project.h"
 
+#include <gtk/gtk.h>
+
 #include <algorithm>
 #include <vector>
 
@@ -58,6 +60,36 @@ constexpr int kClipField = 1;
 // How often the play position moves on the waveform.
 constexpr int kPlayTimerMs = 30;
 
+std::vector<SonavelProject*> gProjects;
+
+// While a run is applied, the module disables the other windows, and the toolkit ignores the
+// window manager's close request for a disabled window: the user could neither quit nor close
+// the project. The request is seen here first, before the toolkit drops it, and goes to the
+// project's close handler, which stops the runs and quits once they have returned.
+gboolean OnDeleteEventEmitted(GSignalInvocationHint*, guint count, const GValue* values,
+                              gpointer) {
+    if (count == 0) {
+        return TRUE;
+    }
+    const gpointer widget = g_value_get_object(&values[0]);
+    for (SonavelProject* project : gProjects) {
+        if (project->GetHandle() == widget && !project->IsEnabled() &&
+            project->GetRunningEffects() > 0 && !project->IsBeingDeleted()) {
+            project->Close(false);
+            break;
+        }
+    }
+    return TRUE;  // stay installed
+}
+
+void WatchCloseRequests() {
+    static bool installed = false;
+    if (!installed) {
+        installed = true;
+        g_signal_add_emission_hook(g_signal_lookup("delete-event", GTK_TYPE_WIDGET), 0,
+                                   OnDeleteEventEmitted, nullptr, nullptr);
+    }
+}
 }  // namespace
 
 // clang-format off
@@ -131,10 +163,13 @@ SonavelProject::SonavelProject(const wxString& title)
     if (!gActiveProject) {
         gActiveProject = this;
     }
+    gProjects.push_back(this);
+    WatchCloseRequests();
 }
 
 SonavelProject::~SonavelProject() {
     StopPlaying();
+    gProjects.erase(std::find(gProjects.begin(), gProjects.end(), this));
     if (gActiveProject == this) {
         gActiveProject = nullptr;
     }

@@ -6,9 +6,18 @@
 //   stop     the same run, stopped after a while: time from Stop to the return of OnEffect;
 //   gtk      the toolkit's floor: the lines inserted straight into a GTK text view with no wx,
 //            one insert per line and 1,000 lines per insert, timed the same way.
+//   endless  `(loop (princ "x"))`, one line that never ends, stopped after a few seconds.
 // During the full run a 10 ms timer stands in for a user's events, and the longest gap
-// between two idle events is recorded. Run under xvfb-run; the figures that matter are the
-// ratios against the bare interpreter, measured alternately in the same process.
+// between two idle events is recorded (and the 99th percentile: on a machine shared with
+// others, the longest gap also measures how long this process waited for a processor). The
+// process's peak memory is taken over the full run alone. The time spent in the view's
+// appends (inserting and bounding the text) is shown beside the full time; the rest is the
+// interpreter, the pipe, the filter and the toolkit's layout and drawing.
+// Run under xvfb-run:  nyquist_bench [rounds] [lines] [mode]  (mode 0: skip the slow per-line
+// floors, for a million lines; mode 2: the bounded view alone, lines handed to it without an
+// interpreter, beside GTK alone; BENCH_MAX_LINES then sets the view's line limit, to compare a
+// view that never drops). The figures that matter are the ratios against the
+// bare interpreter, measured alternately in the same process.
 #include <fcntl.h>
 #include <gtk/gtk.h>
 #include <spawn.h>
@@ -17,6 +26,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <fstream>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -31,6 +41,7 @@
 
 #include "Effects.h"
 #include "NyqRedirector.h"
+#include "OutputLog.h"
 #include "NyqTextCtrl.h"
 #include "NyquistEffect.h"
 #include "Prefs.h"
@@ -51,6 +62,33 @@ int gLines = 100000;
 std::string Script() {
     return "(dotimes (i " + std::to_string(gLines) + ") (print i))\n";
 }
+
+// The process's peak resident memory, in MB; ResetPeak starts a new peak.
+void ResetPeak() {
+    std::ofstream("/proc/self/clear_refs") << "5";
+}
+double PeakMb() {
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line)) {
+        if (line.compare(0, 6, "VmHWM:") == 0) {
+            return std::atof(line.c_str() + 6) / 1024.0;
+        }
+    }
+    return -1;
+}
+
+// The output view, timing its own appends.
+class TimedView : public NyqTextCtrl {
+public:
+    using NyqTextCtrl::NyqTextCtrl;
+    void AppendText(const wxString& text) override {
+        const Clock::time_point start = Clock::now();
+        NyqTextCtrl::AppendText(text);
+        spent += Clock::now() - start;
+    }
+    Clock::duration spent{};
+};
 
 // `ny` as a user would run it in a shell: the script on its input, output into a pipe that
 // is read to the end.
@@ -186,22 +224,61 @@ double RunRawGtk(int perInsert) {
     return elapsed;
 }
 
+// The bounded view alone: the lines handed to an OutputLog 1,000 at a time (as the runner's
+// pieces come), the event loop turned between pieces, until drained. Returns the total; `inLog`
+// gets the time inside the log's appends (the insertions, and the drops from the top).
+double RunLogOnly(TimedView* view, double* inLog) {
+    view->Clear();
+    Drain();
+    view->spent = {};
+    long dropped = 0;
+    OutputLimits limits;
+    if (const char* lines = getenv("BENCH_MAX_LINES")) {
+        limits.maxLines = std::atol(lines);
+    }
+    OutputLog log(view, &dropped, limits);
+    std::string batch;
+    Clock::duration logTime{};
+    const Clock::time_point start = Clock::now();
+    for (int i = 0; i < gLines; ++i) {
+        batch += std::to_string(i);
+        batch += '\n';
+        if ((i + 1) % 1000 == 0 || i + 1 == gLines) {
+            const Clock::time_point before = Clock::now();
+            log.Append(wxString::FromAscii(batch.data(), batch.size()));
+            logTime += Clock::now() - before;
+            batch.clear();
+            wxTheApp->Yield();
+        }
+    }
+    Drain();
+    *inLog = Ms(logTime);
+    return Ms(Clock::now() - start);
+}
+
 struct FullRun {
     double total = 0;   // Go until the last line is shown and the queue is drained
     double maxGap = 0;  // longest time between two idle events
+    double gap99 = 0;   // the 99th percentile of those gaps
+    double peakMb = 0;  // the process's peak memory during the run
+    double appendMs = 0;  // in the view's appends
     double stopToReturn = -1;
     double toReturn = 0;  // Go until OnEffect returned
     long lines = 0;
     wxString lastLine;
 };
 
-FullRun RunFull(SonavelProject* project, NyqTextCtrl* view, double stopAfterMs) {
+FullRun RunFull(SonavelProject* project, TimedView* view, double stopAfterMs,
+                const std::string& script = Script()) {
     view->Clear();
     Drain();
+    ResetPeak();
+    view->spent = {};
     FullRun run;
+    std::vector<double> gapList;
     NyquistEffect effect("Kettova");
     const wxString& id = EffectManager::Get().RegisterEffect(&effect);
-    effect.SetCommand(Script());
+    effect.SetCommand(script);
     effect.RedirectOutput();
 
     Clock::time_point lastIdle;
@@ -211,6 +288,7 @@ FullRun RunFull(SonavelProject* project, NyqTextCtrl* view, double stopAfterMs) 
         const Clock::time_point now = Clock::now();
         if (measuring) {
             run.maxGap = std::max(run.maxGap, Ms(now - lastIdle));
+            gapList.push_back(Ms(now - lastIdle));
         }
         lastIdle = now;
     };
@@ -240,6 +318,12 @@ FullRun RunFull(SonavelProject* project, NyqTextCtrl* view, double stopAfterMs) 
     wxTheApp->Unbind(wxEVT_IDLE, onIdle);
     run.total = Ms(Clock::now() - start);
     run.toReturn = Ms(returned - start);
+    run.peakMb = PeakMb();
+    run.appendMs = Ms(view->spent);
+    if (!gapList.empty()) {
+        std::sort(gapList.begin(), gapList.end());
+        run.gap99 = gapList[gapList.size() * 99 / 100];
+    }
     if (stopped) {
         run.stopToReturn = Ms(returned - stopTime);
     }
@@ -250,6 +334,9 @@ FullRun RunFull(SonavelProject* project, NyqTextCtrl* view, double stopAfterMs) 
 }
 
 double Median(std::vector<double> values) {
+    if (values.empty()) {
+        return 0;
+    }
     std::sort(values.begin(), values.end());
     return values[values.size() / 2];
 }
@@ -269,6 +356,8 @@ int main(int argc, char** argv) {
     if (argc > 2) {
         gLines = std::max(1, std::atoi(argv[2]));
     }
+    const int mode = argc > 3 ? std::atoi(argv[3]) : 1;
+    const bool floors = mode == 1;
     wxApp::SetInstance(new BenchApp);
     if (!wxEntryStart(argc, argv) || !wxTheApp->CallOnInit()) {
         std::fprintf(stderr, "cannot start the toolkit (is there a display?)\n");
@@ -280,8 +369,8 @@ int main(int argc, char** argv) {
     auto* project = new SonavelProject("Bench");
     SetActiveProject(project);
     auto* frame = new wxFrame(nullptr, wxID_ANY, "Output", wxDefaultPosition, wxSize(700, 500));
-    auto* view = new NyqTextCtrl(frame, wxID_ANY, "", wxDefaultPosition, wxDefaultSize,
-                                 wxTE_MULTILINE | wxTE_READONLY | wxTE_NOHIDESEL | wxTE_DONTWRAP);
+    auto* view = new TimedView(frame, wxID_ANY, "", wxDefaultPosition, wxDefaultSize,
+                               wxTE_MULTILINE | wxTE_READONLY | wxTE_NOHIDESEL | wxTE_DONTWRAP);
     auto* plainFrame = new wxFrame(nullptr, wxID_ANY, "Plain", wxDefaultPosition, wxSize(700, 500));
     auto* plain = new wxTextCtrl(plainFrame, wxID_ANY, "", wxDefaultPosition, wxDefaultSize,
                                  wxTE_MULTILINE | wxTE_READONLY | wxTE_NOHIDESEL | wxTE_DONTWRAP);
@@ -291,47 +380,82 @@ int main(int argc, char** argv) {
     frame->Show();
     Drain();
 
-    std::vector<double> bare, plainAppends, appends, full, ratio, appendRatio, gaps, stops;
-    std::vector<double> gtkLine, gtkBatch;
+    if (mode == 2) {
+        // The bounded view alone, against the toolkit's floor.
+        for (int i = 0; i < rounds; ++i) {
+            const double gb = RunRawGtk(1000);
+            double inLog = 0;
+            const double l = RunLogOnly(view, &inLog);
+            std::printf("view alone: %.0f ms (%.0f ms in the log's appends, %.0f ms inserting); "
+                        "GTK alone 1,000 lines an insert %.0f ms\n",
+                        l, inLog, Ms(view->spent), gb);
+        }
+        rounds = 0;
+    }
+    std::vector<double> bare, plainAppends, appends, full, ratio, appendRatio, gaps, gaps99, stops;
+    std::vector<double> gtkLine, gtkBatch, peaks, viewShare, endlessGaps, endlessStops, endlessPeaks;
     for (int i = 0; i < rounds; ++i) {
         const double b = RunBare();
-        const double gl = RunRawGtk(1);
+        bare.push_back(b);
+        double gl = 0, p = 0, a = 0;
+        if (floors) {
+            gl = RunRawGtk(1);
+            p = RunAppendsOnly(plain);
+            a = RunAppendsOnly(view);
+            gtkLine.push_back(gl / b);
+            appends.push_back(a);
+            plainAppends.push_back(p);
+            appendRatio.push_back(a / b);
+        }
         const double gb = RunRawGtk(1000);
-        gtkLine.push_back(gl / b);
         gtkBatch.push_back(gb / b);
-        const double p = RunAppendsOnly(plain);
-        const double a = RunAppendsOnly(view);
         const FullRun f = RunFull(project, view, -1);
         if (f.lastLine != wxString::Format("%d", gLines - 1)) {
             std::fprintf(stderr, "the view's last line is \"%s\", %ld lines\n",
                          static_cast<const char*>(f.lastLine.utf8_str()), f.lines);
         }
         const FullRun s = RunFull(project, view, 500);
-        bare.push_back(b);
-        appends.push_back(a);
-        plainAppends.push_back(p);
+        const FullRun e = RunFull(project, view, 3000, "(loop (princ \"x\"))");
         full.push_back(f.total);
         ratio.push_back(f.total / b);
-        appendRatio.push_back(a / b);
         gaps.push_back(f.maxGap);
+        gaps99.push_back(f.gap99);
+        peaks.push_back(f.peakMb);
+        viewShare.push_back(f.appendMs / f.total);
         stops.push_back(s.stopToReturn);
+        endlessGaps.push_back(e.maxGap);
+        endlessStops.push_back(e.stopToReturn);
+        endlessPeaks.push_back(e.peakMb);
         std::printf(
-            "round %d: bare %.0f ms, appends only %.0f ms (%.2fx; plain control %.0f ms), full "
-            "%.0f ms (%.2fx; OnEffect returned after %.0f ms), "
-            "longest idle gap %.1f ms, stop to return %.0f ms; GTK alone %.0f ms a line at a time "
-            "(%.2fx), %.0f ms 1,000 lines at a time (%.2fx)\n",
-            i + 1, b, a, a / b, p, f.total, f.total / b, f.toReturn, f.maxGap, s.stopToReturn, gl,
-            gl / b, gb, gb / b);
+            "round %d: bare %.0f ms; full %.0f ms (%.2fx bare), of which %.0f ms in the view's "
+            "appends; peak memory %.0f MB; idle gaps longest %.1f ms, 99%% under %.1f ms; stop "
+            "to return %.0f ms; GTK alone 1,000 lines an insert %.0f ms (%.2fx)",
+            i + 1, b, f.total, f.total / b, f.appendMs, f.peakMb, f.maxGap, f.gap99,
+            s.stopToReturn, gb, gb / b);
+        if (floors) {
+            std::printf(", a line an insert %.0f ms (%.2fx; full/that %.2f); appends only %.0f ms "
+                        "(%.2fx; plain control %.0f ms)",
+                        gl, gl / b, f.total / gl, a, a / b, p);
+        }
+        std::printf("; endless line: longest idle gap %.1f ms, stop to return %.0f ms, peak "
+                    "memory %.0f MB\n",
+                    e.maxGap, e.stopToReturn, e.peakMb);
         std::fflush(stdout);
     }
+    if (rounds > 0) {
     std::printf(
-        "median of %d rounds, %d lines: bare %.0f ms, appends only %.0f ms (%.2fx; plain "
-        "control %.0f ms), full %.0f ms, ratio %.2fx, "
-        "longest idle gap %.1f ms, stop to return %.0f ms; GTK alone %.2fx a line at a time, "
-        "%.2fx 1,000 lines at a time\n",
-        rounds, gLines, Median(bare), Median(appends), Median(appendRatio), Median(plainAppends),
-        Median(full), Median(ratio), Median(gaps), Median(stops), Median(gtkLine),
-        Median(gtkBatch));
+        "median of %d rounds, %d lines: bare %.0f ms, full %.0f ms, ratio %.2fx (the view's "
+        "appends %.0f%% of it), peak memory %.0f MB, longest idle gap %.1f ms (99%% under "
+        "%.1f ms), stop to return %.0f ms; GTK alone %.2fx 1,000 lines at a time",
+        rounds, gLines, Median(bare), Median(full), Median(ratio), 100 * Median(viewShare),
+        Median(peaks), Median(gaps), Median(gaps99), Median(stops), Median(gtkBatch));
+    if (floors) {
+        std::printf(", %.2fx a line at a time (full is %.2fx that floor); appends only %.2fx",
+                    Median(gtkLine), Median(ratio) / Median(gtkLine), Median(appendRatio));
+    }
+    std::printf("; endless line: longest idle gap %.1f ms, stop to return %.0f ms, peak %.0f MB\n",
+                Median(endlessGaps), Median(endlessStops), Median(endlessPeaks));
+    }
 
     frame->Destroy();
     plainFrame->Destroy();

@@ -1,12 +1,16 @@
 // NyqRedirector: while a script runs, carries what is written to std::cout into the output
-// view, one append per line (and one more at the end for a line left unterminated).
+// view: each write's finished lines in one append, and at each flush the part of a line that
+// has no newline yet, so that text shows as it comes. The view is kept bounded (OutputLog).
 #pragma once
 
 #include <streambuf>
 #include <string>
 
+#include <wx/string.h>
+
+#include "OutputLog.h"
+
 class NyqTextCtrl;
-class wxString;
 
 // The text of one line of output: what is valid UTF-8 as UTF-8, each other byte as the
 // character with the same code (ISO-8859-1), so that no byte is ever lost.
@@ -14,22 +18,37 @@ wxString DecodeOutputLine(const char* bytes, size_t size);
 
 class NyqRedirector : public std::streambuf {
 public:
-    // Installs itself as the buffer of std::cout; the control is not owned.
-    explicit NyqRedirector(NyqTextCtrl* outputCtrl);
-    // Gives std::cout its earlier buffer back, then shows a line left unterminated.
+    // Installs itself as the buffer of std::cout; the control is not owned. `droppedLines`
+    // counts the lines dropped from the view's top so far (see OutputLog); null: this run's
+    // own count.
+    explicit NyqRedirector(NyqTextCtrl* outputCtrl, long* droppedLines = nullptr,
+                           const OutputLimits& limits = OutputLimits());
+    // Gives std::cout its earlier buffer back, then shows what is left of a line.
     ~NyqRedirector() override;
 
     NyqRedirector(const NyqRedirector&) = delete;
     NyqRedirector& operator=(const NyqRedirector&) = delete;
 
 protected:
-    // No put area is ever set: every character written arrives here.
+    // No put area is ever set: a single character written arrives here, a longer write in
+    // xsputn.
     int overflow(int ch) override;
+    std::streamsize xsputn(const char* bytes, std::streamsize count) override;
+    // Shows the part of a line written so far.
+    int sync() override;
 
 private:
-    void AppendPending();
+    // Appends the finished lines of mPending.
+    void AppendLines();
+    // Appends all of mPending; unless `all`, bytes that may begin a character whose other
+    // bytes are still to come wait for them.
+    void AppendPending(bool all);
+    void Append(const char* bytes, size_t size);
 
     std::string mPending;
     std::streambuf* mSavedBuffer;
     NyqTextCtrl* mOutputCtrl;
+    long mOwnDropped = 0;
+    OutputLog mLog;
+    wxString mText;  // scratch: the decoded text of one append
 };

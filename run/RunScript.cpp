@@ -25,7 +25,7 @@ void Kettova::OnRunGo(wxCommandEvent&) {
 
     if (SonavelProject* project = GetActiveProject()) {
         wxWindowDisabler others(this);
-        NyqRedirector redirector(mOutputView);
+        NyqRedirector redirector(mOutputView, &mOutputLinesDropped);
         mIsRunning = true;
         UpdateWindowUI(wxUPDATE_UI_NONE);
         project->OnEffect(id, 0);
@@ -33,13 +33,18 @@ void Kettova::OnRunGo(wxCommandEvent&) {
         UpdateWindowUI(wxUPDATE_UI_NONE);
     }
 
-    Raise();
+    // Raising shows a hidden window on GTK: one closed during the run stays closed.
+    if (IsShown()) {
+        Raise();
+    }
     registry.UnregisterEffect(id);
     delete effect;
     mRunEffect = outer;
 }
 
-void Kettova::OnRunStop(wxCommandEvent&) {
+void Kettova::OnRunStop(wxCommandEvent&) { StopRun(); }
+
+void Kettova::StopRun() {
     mIsRunning = false;
     if (mRunEffect) {
         mRunEffect->Stop();

@@ -1,6 +1,5 @@
 #include "TrackExchange.h"
 
-#include <ftw.h>
 #include <stdlib.h>
 #include <unistd.h>
 
@@ -39,11 +38,6 @@ std::string Number(double value) {
         number += ".0";
     }
     return number;
-}
-
-int RemoveEntry(const char* path, const struct stat*, int, struct FTW*) {
-    remove(path);
-    return 0;
 }
 
 }  // namespace
@@ -103,22 +97,16 @@ std::string MakeResultEpilogue(const std::string& soundPath, const std::string& 
     return lisp;
 }
 
-TrackExchange::~TrackExchange() {
-    if (!mFolder.empty()) {
-        nftw(mFolder.c_str(), RemoveEntry, 8, FTW_DEPTH | FTW_PHYS);
-    }
-}
-
 bool TrackExchange::Prepare(const ClipPtr& clip, wxString* error) {
-    const char* tmp = getenv("TMPDIR");
-    std::string folder = std::string(tmp && *tmp ? tmp : "/tmp") + "/sonavel-run-XXXXXX";
-    if (!mkdtemp(&folder[0])) {
-        *error = wxString::Format(_("Cannot make a folder for the run's audio in %s: %s"),
-                                  wxString::FromUTF8(tmp && *tmp ? tmp : "/tmp"),
-                                  wxString::FromUTF8(strerror(errno)));
+    // A run folder of its own, locked while it is in use: one left by a host that died is
+    // removed at the next start like the interpreter's own.
+    std::string why;
+    if (!mRunFolder.Create(&why)) {
+        *error = wxString::Format(_("Cannot make a folder for the run's audio: %s"),
+                                  wxString::FromUTF8(why));
         return false;
     }
-    mFolder = folder;
+    mFolder = mRunFolder.Path();
     mEpilogue = MakeResultEpilogue(mFolder + "/" + kResultFile, mFolder + "/" + kKindFile,
                                    kMaxResultSeconds);
     if (clip) {

@@ -9,13 +9,12 @@
 
 #include "Clip.h"
 #include "HostApi.h"
+#include "NyquistRunFolder.h"
 #include "ResultRules.h"
 
 class SONAVEL_API TrackExchange {
   public:
     TrackExchange() = default;
-    // Removes the run's folder with everything in it.
-    ~TrackExchange();
     TrackExchange(const TrackExchange&) = delete;
     TrackExchange& operator=(const TrackExchange&) = delete;
 
@@ -38,6 +37,7 @@ class SONAVEL_API TrackExchange {
     const std::string& Folder() const { return mFolder; }
 
   private:
+    NyquistRunFolder mRunFolder;  // removed with everything in it when the exchange ends
     std::string mFolder;
     std::string mPreamble;
     std::string mEpilogue;

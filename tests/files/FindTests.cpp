@@ -6,6 +6,7 @@
 #include "Dialogs.h"
 #include "FilesBench.h"
 #include "NativeDialogs.h"
+#include "OutputLog.h"
 #include "Settings.h"
 
 namespace {
@@ -199,6 +200,38 @@ TEST_F(FindTest, SearchesThePaneThatHadTheFocusWhenItOpened) {
     find->ClickFind();
     EXPECT_EQ((Selection{8, 11}), SelectionOf(p->OutputView()));
     EXPECT_EQ((Selection{0, 0}), SelectionOf(Script()));
+}
+
+TEST_F(FindTest, FindAndSelectAllWorkOnWhatTheOutputViewStillShows) {
+    p->OutputView()->ChangeValue("");
+    long dropped = 0;
+    OutputLimits limits;
+    limits.maxLines = 20;
+    OutputLog log(p->OutputView(), &dropped, limits);
+    for (int i = 0; i < 30; ++i) {
+        log.Append(wxString::Format("line %d\n", i));
+    }
+    ASSERT_GT(dropped, 0);
+    const wxString shown = p->OutputView()->GetValue();
+    ASSERT_TRUE(shown.StartsWith(OutputLog::Notice(dropped) + "\n"));
+    auto find = OpenOver(p->OutputView());
+    ASSERT_TRUE(find);
+    p->OutputView()->SetInsertionPoint(0);
+    // A line still shown is found where it is shown.
+    find->Set("line 29", true, false);
+    find->ClickFind();
+    long from, to;
+    p->OutputView()->GetSelection(&from, &to);
+    EXPECT_EQ(shown.Find("line 29"), from);
+    EXPECT_EQ("line 29", p->OutputView()->GetStringSelection());
+    // A dropped line is not there to find.
+    p->OutputView()->SetInsertionPoint(0);
+    find->Set("line 3", true, true);
+    wxTEST_DIALOG(find->ClickFind(), NoMatches());
+    // Select All takes the notice and every line shown.
+    Focus(p->OutputView());
+    p->Command(wxID_SELECTALL);
+    EXPECT_EQ(shown, p->OutputView()->GetStringSelection());
 }
 
 TEST_F(FindTest, AfterAutoWrapTheSearchGoesToTheNewScriptEditor) {

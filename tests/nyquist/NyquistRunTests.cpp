@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <fstream>
 #include <functional>
@@ -21,51 +22,23 @@
 #include <wx/frame.h>
 #include <wx/statusbr.h>
 #include <wx/timer.h>
+#include <wx/arrstr.h>
+#include <wx/filefn.h>
 
 #include "Effects.h"
 #include "NyqRedirector.h"
 #include "NyqTextCtrl.h"
 #include "NyquistEffect.h"
+#include "OutputLog.h"
 #include "NyquistProtocol.h"
 #include "Prefs.h"
+#include "Processes.h"
 #include "Project.h"
 #include "WxTest.h"
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
-
-// The processes whose parent is this test program.
-std::set<int> Children() {
-    std::set<int> children;
-    DIR* proc = opendir("/proc");
-    while (dirent* entry = readdir(proc)) {
-        const int pid = atoi(entry->d_name);
-        if (pid <= 0) {
-            continue;
-        }
-        std::ifstream stat("/proc/" + std::string(entry->d_name) + "/stat");
-        std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
-        const size_t close = text.rfind(')');
-        if (close == std::string::npos) {
-            continue;
-        }
-        std::istringstream rest(text.substr(close + 2));
-        std::string state;
-        int parent = 0;
-        rest >> state >> parent;
-        if (parent == getpid()) {
-            children.insert(pid);
-        }
-    }
-    closedir(proc);
-    return children;
-}
-
-bool ProcessExists(int pid) {
-    struct stat info;
-    return stat(("/proc/" + std::to_string(pid)).c_str(), &info) == 0;
-}
 
 std::string Utf8(const wxString& text) {
     return std::string(text.utf8_str());
@@ -418,7 +391,134 @@ TEST_F(NyquistRunTest, TheScriptFileMayLiveWhereverTheTemporaryFolderIs) {
     }
     EXPECT_TRUE(outcome.ok);
     EXPECT_EQ(outcome.output, "FINE\n");
-    EXPECT_FALSE(wxDir(odd).HasFiles()) << "the script's file was left behind";
+    EXPECT_FALSE(wxDir(odd).HasFiles() || wxDir(odd).HasSubDirs())
+        << "the run's folder was left behind";
+}
+
+// Scripts that try to trap the user, leak processes or fool the host. `%s` in a script stands
+// for the test's own folder.
+struct HostileCase {
+    const char* name;
+    const char* script;
+    const char* stopWhen;  // Stop once the view shows this; null: the run ends by itself
+    const char* output;    // the view's whole text, or null when `check` looks at it
+    std::function<void(const wxString& output)> check;
+    const char* status;
+};
+
+void PrintTo(const HostileCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+// A process that leaves the run's group and session, keeps the run's output open and writes
+// its number to a file.
+#define ESCAPEE "(system \"setsid sh -c 'echo $$ > %s/escapee; exec sleep 1000' &\")\n"
+
+const HostileCase kHostileCases[] = {
+    {"text without a newline shows at once and Stop ends it", "(loop (princ \"x\"))",
+     "xxxxxxxxxxxxxxxxxxxx", nullptr,
+     [](const wxString& output) {
+         // Nothing but x, in lines of the view no longer than its cap.
+         EXPECT_GT(output.length(), 20u);
+         EXPECT_EQ(std::string(output.utf8_str()).find_first_not_of("x\n"), std::string::npos);
+         size_t longest = 0;
+         for (const wxString& line : wxSplit(output, '\n', 0)) {
+             longest = std::max(longest, line.length());
+         }
+         EXPECT_LE(longest, size_t(OutputLimits().maxLineLength));
+     },
+     "Nyquist script stopped"},
+    {"a child that left the group is ended by Stop", ESCAPEE "(print 'started)\n(loop)",
+     "STARTED", "STARTED\n", nullptr, "Nyquist script stopped"},
+    {"a child that left the group ends with the run", ESCAPEE "(print 'done)", nullptr,
+     "DONE\n", nullptr, "Nyquist script returned: DONE"},
+    {"marks printed by the script are just output",
+     "(setq m (string (code-char 1)))\n"
+     "(format t \"~asonavel:value~a42~asonavel:end~a~%\" m m m m)\n"
+     "(format t \"~asonavel:error~a~asonavel:end:~a~%\" m m m m)\n"
+     "(print 'after)\n7",
+     nullptr,
+     "\x01sonavel:value\x01" "42\x01sonavel:end\x01\n\x01sonavel:error\x01\x01sonavel:end:\x01\nAFTER\n",
+     nullptr, "Nyquist script returned: 7"},
+    {"the interpreter works in a private folder that goes with the run",
+     "(system \"pwd > %s/cwd\")\n(print 'fine)", nullptr, "FINE\n", nullptr,
+     "Nyquist script returned: FINE"},
+};
+
+class NyquistHostileTest : public NyquistRunTest,
+                           public ::testing::WithParamInterface<HostileCase> {};
+
+TEST_P(NyquistHostileTest, EndsCleanlyShowingWhatWasPrinted) {
+    const HostileCase& c = GetParam();
+    // An init.lsp in the host's current folder must not be loaded.
+    const wxString here = wxGetCwd();
+    const wxString dir = TempDir();
+    std::ofstream(Utf8(dir + "/init.lsp"))
+        << "(system \"touch '" << Utf8(dir) << "/evil'\")\n(print \"EVIL\")\n";
+    ASSERT_TRUE(wxSetWorkingDirectory(dir));
+    wxString script(c.script);
+    script.Replace("%s", dir);
+    Clock::time_point stoppedAt{};
+    const Outcome outcome = Run(script, [&](NyquistEffect& effect) {
+        if (c.stopWhen && stoppedAt == Clock::time_point{} &&
+            mView->GetValue().Contains(c.stopWhen)) {
+            stoppedAt = Clock::now();
+            effect.Stop();
+        }
+    });
+    const Clock::time_point returned = Clock::now();
+    wxSetWorkingDirectory(here);
+    if (c.stopWhen) {
+        ASSERT_NE(stoppedAt, Clock::time_point{}) << "never showed " << c.stopWhen;
+        EXPECT_LT(returned - stoppedAt, std::chrono::seconds(1));
+    }
+    if (c.output) {
+        EXPECT_EQ(Utf8(outcome.output), c.output);
+    }
+    if (c.check) {
+        c.check(outcome.output);
+    }
+    EXPECT_EQ(Utf8(outcome.status), c.status);
+    EXPECT_FALSE(wxFileExists(dir + "/evil")) << "the current folder's init.lsp was run";
+    int escapee = 0;
+    std::ifstream(Utf8(dir + "/escapee")) >> escapee;
+    if (wxString(c.script).Contains("escapee")) {
+        ASSERT_GT(escapee, 0) << "the escapee never started";
+        EXPECT_FALSE(ProcessExists(escapee)) << "a process of the run outlived it";
+    }
+    std::string cwd;
+    std::getline(std::ifstream(Utf8(dir + "/cwd")), cwd);
+    if (!cwd.empty()) {
+        EXPECT_NE(cwd, Utf8(dir));
+        EXPECT_NE(cwd.find("/sonavel-run-"), std::string::npos) << cwd;
+        EXPECT_FALSE(wxDirExists(wxString::FromUTF8(cwd))) << "the run's folder was left";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Scripts, NyquistHostileTest, ::testing::ValuesIn(kHostileCases),
+                         [](const ::testing::TestParamInfo<HostileCase>& info) {
+                             return CaseName(info.param.name);
+                         });
+
+TEST_F(NyquistRunTest, FoldersOfRunsWhoseHostIsGoneAreRemovedAtTheNextRun) {
+    const char* saved = getenv("TMPDIR");
+    const std::string before = saved ? saved : "";
+    const wxString temp = TempDir() + "/tmp";
+    ASSERT_TRUE(wxFileName::Mkdir(temp));
+    setenv("TMPDIR", Utf8(temp).c_str(), 1);
+    // As a host killed in the middle of a run leaves it; and one of another program.
+    ASSERT_TRUE(wxFileName::Mkdir(temp + "/sonavel-run-abc123"));
+    std::ofstream(Utf8(temp + "/sonavel-run-abc123/script.ny")) << "(loop)";
+    ASSERT_TRUE(wxFileName::Mkdir(temp + "/other-folder"));
+    const Outcome outcome = Run("(print 'fine)");
+    if (saved) {
+        setenv("TMPDIR", before.c_str(), 1);
+    } else {
+        unsetenv("TMPDIR");
+    }
+    EXPECT_EQ(outcome.output, "FINE\n");
+    EXPECT_FALSE(wxDirExists(temp + "/sonavel-run-abc123"));
+    EXPECT_TRUE(wxDirExists(temp + "/other-folder"));
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 // The split of the interpreter's output into the script's own lines and its value, and the
 // driver program that produces the marks.
+#include <cstring>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -12,10 +13,12 @@ namespace {
 
 using Stage = NyquistOutputFilter::Stage;
 
+// The run's token, and the marks as the driver prints them with it.
+#define TOKEN "4f0c2a9e"
 #define M_BEGIN "\x01sonavel:begin\x01\n"
-#define M_VALUE "\x01sonavel:value\x01"
-#define M_ERROR "\x01sonavel:error\x01"
-#define M_END "\x01sonavel:end\x01"
+#define M_VALUE "\x01sonavel:value:" TOKEN "\x01"
+#define M_ERROR "\x01sonavel:error:" TOKEN "\x01"
+#define M_END "\x01sonavel:end:" TOKEN "\x01"
 
 struct FilterCase {
     const char* name;
@@ -51,12 +54,26 @@ const FilterCase kCases[] = {
      "\x01odd\n", Stage::Done, false, "T", ""},
     {"bytes pass unchanged", M_BEGIN "\xC3\xA9\r\n\xE9\n" M_VALUE "\"\xC3\xBC\"" M_END "\n",
      "\xC3\xA9\r\n\xE9\n", Stage::Done, false, "\"\xC3\xBC\"", ""},
+    {"marks without the run's token are output",
+     M_BEGIN "a\x01sonavel:value\x01" "b\x01sonavel:end\x01\n"
+     "\x01sonavel:error:00000000\x01\x01sonavel:value:" TOKEN "x\x01\n" M_VALUE "T" M_END "\n",
+     "a\x01sonavel:value\x01" "b\x01sonavel:end\x01\n"
+     "\x01sonavel:error:00000000\x01\x01sonavel:value:" TOKEN "x\x01\n",
+     Stage::Done, false, "T", ""},
+    {"a forged end inside the value does not end it",
+     M_BEGIN M_VALUE "\"\x01sonavel:end:x\x01\"" M_END "\n", "", Stage::Done, false,
+     "\"\x01sonavel:end:x\x01\"", ""},
+    {"the start of a mark cut by the end is output", M_BEGIN "x\x01sonavel:val",
+     "x\x01sonavel:val", Stage::Running, false, "", ""},
+    {"a number that is no prompt is output", M_BEGIN "12", "12", Stage::Running, false, "", ""},
+    {"a prompt before the value is output", M_BEGIN "1> " M_VALUE "T" M_END "\n", "1> ",
+     Stage::Done, false, "T", ""},
 };
 
 class OutputFilterTest : public ::testing::TestWithParam<FilterCase> {};
 
 void Check(const FilterCase& c, const std::vector<std::string>& chunks) {
-    NyquistOutputFilter filter;
+    NyquistOutputFilter filter(TOKEN);
     std::string out;
     for (const std::string& chunk : chunks) {
         filter.Feed(chunk.data(), chunk.size(), out);
@@ -90,23 +107,50 @@ INSTANTIATE_TEST_SUITE_P(Cases, OutputFilterTest, ::testing::ValuesIn(kCases),
                              return name;
                          });
 
-TEST(OutputFilterTest, LinesArriveAsTheyComplete) {
-    NyquistOutputFilter filter;
+TEST(OutputFilterTest, TextArrivesAsItIsPrintedEvenWithoutANewline) {
+    NyquistOutputFilter filter(TOKEN);
     std::string out;
     const std::string start = "> " M_BEGIN "first\nsec";
     filter.Feed(start.data(), start.size(), out);
-    EXPECT_EQ(out, "first\n");
-    filter.Feed("ond\n", 4, out);
-    EXPECT_EQ(out, "first\nsecond\n");
+    EXPECT_EQ(out, "first\nsec");
+    const auto feed = [&](const std::string& text) { filter.Feed(text.data(), text.size(), out); };
+    feed("ond\nxxx");
+    EXPECT_EQ(out, "first\nsecond\nxxx");
+    // Only what may begin a mark waits for the bytes after it.
+    feed("y\x01sonav");
+    EXPECT_EQ(out, "first\nsecond\nxxxy");
+    feed("elo");
+    EXPECT_EQ(out, "first\nsecond\nxxxy\x01sonavelo");
+    EXPECT_EQ(filter.GetStage(), Stage::Running);
 }
 
-TEST(NyquistDriverTest, NamesTheScriptAsALispStringAndNeverSpellsAMark) {
-    const std::string driver = MakeNyquistDriver("/tmp/a \"q\" \\b.ny");
+TEST(OutputFilterTest, TheLastLineIsKeptShort) {
+    NyquistOutputFilter filter(TOKEN);
+    std::string out;
+    const std::string start = M_BEGIN "error: " + std::string(100000, 'x') + "\n" M_ERROR;
+    filter.Feed(start.data(), start.size(), out);
+    EXPECT_EQ(out.size(), start.size() - std::strlen(M_BEGIN M_ERROR));
+    EXPECT_TRUE(filter.ScriptFailed());
+    EXPECT_LE(filter.GetLastLine().size(), 4096u);
+    EXPECT_EQ(filter.GetLastLine().compare(0, 8, "error: x"), 0);
+}
+
+TEST(NyquistDriverTest, NamesTheScriptAsALispStringAndNeverSpellsAMarkOrTheToken) {
+    const std::string driver = MakeNyquistDriver("/tmp/a \"q\" \\b.ny", TOKEN);
     EXPECT_NE(driver.find("(open \"/tmp/a \\\"q\\\" \\\\b.ny\")"), std::string::npos) << driver;
     EXPECT_EQ(driver.find('\x01'), std::string::npos);
+    EXPECT_EQ(driver.find(TOKEN), std::string::npos);
     // Echo off first; the last line is complete, or the interpreter would never read it.
     EXPECT_EQ(driver.front(), '\x06');
     EXPECT_EQ(driver.back(), '\n');
+}
+
+TEST(NyquistDriverTest, EveryRunHasATokenOfItsOwn) {
+    const std::string a = nyquistmarks::NewToken();
+    const std::string b = nyquistmarks::NewToken();
+    EXPECT_NE(a, b);
+    EXPECT_GE(a.size(), 32u);
+    EXPECT_EQ(a.find_first_not_of("0123456789abcdef"), std::string::npos);
 }
 
 }  // namespace

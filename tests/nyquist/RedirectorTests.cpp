@@ -52,10 +52,15 @@ void PrintTo(const RedirectCase& c, std::ostream* os) {
 
 const RedirectCase kCases[] = {
     {"two lines, two appends", {"a\n", "b\n"}, {"a\n", "b\n"}, {}},
-    {"two lines in one write", {"a\nb\n"}, {"a\n", "b\n"}, {}},
-    {"unterminated line waits for the end", {"abc"}, {}, {"abc"}},
-    {"flush does not push a partial line", {"ab", kFlush}, {}, {"ab"}},
-    {"partial line then its newline", {"ab", kFlush, "c\n", "d"}, {"abc\n"}, {"d"}},
+    {"two lines in one write, one append", {"a\nb\n"}, {"a\nb\n"}, {}},
+    {"unflushed partial line waits for the end", {"abc"}, {}, {"abc"}},
+    {"flush shows a partial line", {"ab", kFlush}, {"ab"}, {}},
+    {"partial line then its newline", {"ab", kFlush, "c\n", "d"}, {"ab", "c\n"}, {"d"}},
+    {"lines and a partial one", {"a\nb", kFlush, "\n"}, {"a\n", "b", "\n"}, {}},
+    {"a character cut by a flush waits for its other bytes",
+     {"a\xC3", kFlush, "\xA9\xE2\x82", kFlush, "\xAC\n"},
+     {"a", "\xC3\xA9", "\xE2\x82\xAC\n"},
+     {}},
     {"nothing written, nothing appended", {}, {}, {}},
     {"empty line", {"\n"}, {"\n"}, {}},
     {"lone byte E9 is e acute", {"\xE9\n"}, {"\xC3\xA9\n"}, {}},
@@ -68,7 +73,7 @@ const RedirectCase kCases[] = {
      {"\xC3\xA9 \xE9\n"},
      {"\xC3\xA9 \xC3\xA9\n"},
      {}},
-    {"each line decoded on its own", {"\xE9\n\xC3\xA9\n"}, {"\xC3\xA9\n", "\xC3\xA9\n"}, {}},
+    {"each line decoded on its own", {"\xE9\n\xC3\xA9\n"}, {"\xC3\xA9\n\xC3\xA9\n"}, {}},
     {"overlong form is not UTF-8", {"\xC0\xAF\n"}, {"\xC3\x80\xC2\xAF\n"}, {}},
     {"surrogate is not UTF-8", {"\xED\xA0\x80\n"}, {"\xC3\xAD\xC2\xA0\xC2\x80\n"}, {}},
     {"sequence cut by the end", {"\xE2\x82"}, {}, {"\xC3\xA2\xC2\x82"}},
@@ -93,7 +98,7 @@ std::vector<wxString> Decoded(const std::vector<const char*>& texts) {
     return decoded;
 }
 
-TEST_P(RedirectorTest, AppendsLineByLine) {
+TEST_P(RedirectorTest, AppendsWhatIsWrittenAsItIsWritten) {
     const RedirectCase& c = GetParam();
     CoutGuard guard;
     std::vector<wxString> beforeEnd;

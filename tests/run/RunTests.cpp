@@ -11,6 +11,7 @@
 #include "BenchTest.h"
 #include "Effects.h"
 #include "NyquistEffect.h"
+#include "Processes.h"
 #include "Project.h"
 
 namespace {
@@ -118,8 +119,11 @@ TEST_F(RunTest, ARunGoesThroughTheHostInOrder) {
         EXPECT_TRUE(w->IsEnabled());
         EXPECT_NE(console, std::cout.rdbuf());
         std::cout << "first line\n" << "partial";
-        std::cout.flush();
         EXPECT_EQ("earlier\nfirst line\n", p->OutputView()->GetValue());
+        std::cout << " line";
+        std::cout.flush();
+        EXPECT_EQ("earlier\nfirst line\npartial line", p->OutputView()->GetValue());
+        std::cout << " ends";
         // Stop clears the flag at once; Go is offered again at the next refresh.
         p->Command(IDM_RUN_STOP);
         EXPECT_FALSE(p->IsRunning());
@@ -128,7 +132,7 @@ TEST_F(RunTest, ARunGoesThroughTheHostInOrder) {
     });
     p->Command(IDM_RUN_GO);
     ASSERT_NE(nullptr, seenEffect);
-    EXPECT_EQ("earlier\nfirst line\npartial", p->OutputView()->GetValue());
+    EXPECT_EQ("earlier\nfirst line\npartial line ends", p->OutputView()->GetValue());
     EXPECT_EQ(console, std::cout.rdbuf());
     EXPECT_TRUE(project->IsEnabled());
     EXPECT_EQ(nullptr, p->RunEffect());
@@ -165,8 +169,19 @@ TEST_F(RunTest, TwoRunsUseTwoEffectsAndOutputAccumulates) {
     EXPECT_EQ(nullptr, p->RunEffect());
 }
 
-// Real runs through the interpreter.
-class RealRunTest : public RunTest {};
+// Real runs through the interpreter; none leaves a process behind.
+class RealRunTest : public RunTest {
+protected:
+    void SetUp() override {
+        RunTest::SetUp();
+        mChildrenBefore = Children();
+    }
+    void TearDown() override {
+        EXPECT_EQ(Children(), mChildrenBefore) << "a process of a run outlived it";
+        RunTest::TearDown();
+    }
+    std::set<int> mChildrenBefore;
+};
 
 TEST_F(RealRunTest, PrintedLinesArriveInTheOutputView) {
     p->ScriptEditor()->ChangeValue(
@@ -199,6 +214,35 @@ TEST_F(RealRunTest, StopEndsAnEndlessLoopPromptly) {
     EXPECT_LT(returned - stoppedAt, std::chrono::seconds(1));
     EXPECT_TRUE(p->OutputView()->GetValue().StartsWith("\"going\"\n"));
     EXPECT_EQ(nullptr, p->RunEffect());
+}
+
+TEST_F(RealRunTest, ClosingTheWindowDuringARunStopsItAndFreesTheHost) {
+    using Clock = std::chrono::steady_clock;
+    p->ScriptEditor()->ChangeValue("(print \"going\")\n(loop)\n");
+    // Unmodified: Ctrl+W hides the window without a question.
+    Clock::time_point closedAt{};
+    bool hostDisabled = false;
+    wxTimer user;
+    user.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
+        if (closedAt == Clock::time_point{} && p->OutputView()->GetValue().Contains("going")) {
+            hostDisabled = !project->IsEnabled();
+            closedAt = Clock::now();
+            p->Command(wxID_CLOSE);
+        }
+    });
+    user.Start(20);
+    p->Command(IDM_RUN_GO);
+    const Clock::time_point returned = Clock::now();
+    user.Stop();
+    ASSERT_NE(Clock::time_point{}, closedAt) << "the script's first line never arrived";
+    EXPECT_TRUE(hostDisabled);
+    EXPECT_LT(returned - closedAt, std::chrono::seconds(1));
+    Settle();
+    EXPECT_FALSE(w->IsShown()) << "the window came back after the run";
+    EXPECT_TRUE(project->IsEnabled());
+    EXPECT_FALSE(p->IsRunning());
+    EXPECT_EQ(nullptr, p->RunEffect());
+    EXPECT_EQ("\"going\"\n", p->OutputView()->GetValue());
 }
 
 TEST_F(RealRunTest, TheExamplesDoWhatTheySay) {
