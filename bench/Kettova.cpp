@@ -40,7 +40,7 @@ wxFont FontFromSetting(const char* key, const wxFont& systemFont) {
 
 Kettova::Kettova()
     : wxFrame(nullptr, wxID_ANY, wxEmptyString, wxDefaultPosition, wxDefaultSize,
-              wxDEFAULT_FRAME_STYLE),
+              wxDEFAULT_FRAME_STYLE, kWindowName),
       mScriptGroup(nullptr),
       mOutputGroup(nullptr),
       mScriptEditor(nullptr),

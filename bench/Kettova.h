@@ -21,6 +21,11 @@ class wxUpdateUIEvent;
 class Kettova final : public wxFrame {
 public:
     static constexpr int kToolCount = 19;
+    // Window names: the host program finds the window and its panes by these (app/Demo.h),
+    // since it knows nothing of the module's ids.
+    static constexpr const char kWindowName[] = "kettova";
+    static constexpr const char kScriptEditorName[] = "script";
+    static constexpr const char kOutputViewName[] = "output";
 
     Kettova();
     ~Kettova() override;

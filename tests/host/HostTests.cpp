@@ -228,15 +228,13 @@ TEST_F(SessionTest, QuittingDuringARunStopsTheRunBeforeTheModuleHearsOfIt) {
     SonavelProject* project = session.Start(Options(KETTOVA_MODULE));
     ASSERT_TRUE(session.Module().IsLoaded()) << session.LoadError();
     ASSERT_TRUE(ChooseModuleMenuItem(session));
-    wxWindow* bench = nullptr;
-    for (wxWindow* win : wxTopLevelWindows) {
-        if (win != project && win->IsShown()) {
-            bench = win;
-        }
-    }
+    wxWindow* bench = FindWorkbench(session);
     ASSERT_NE(nullptr, bench);
-    auto* script = wxDynamicCast(bench->FindWindow(20016), wxTextCtrl);
+    auto* script =
+        wxDynamicCast(wxWindow::FindWindowByName(kWorkbenchScriptName, bench), wxTextCtrl);
     ASSERT_NE(nullptr, script);
+    const int goCommand = FindMenuCommand(bench, "Run", "Go");
+    ASSERT_NE(wxNOT_FOUND, goCommand);
     script->SetValue("(print \"started\")\n(loop)\n");
 
     // The user asks to quit while the script loops.
@@ -251,7 +249,7 @@ TEST_F(SessionTest, QuittingDuringARunStopsTheRunBeforeTheModuleHearsOfIt) {
         }
     });
     user.Start(20);
-    wxCommandEvent go(wxEVT_MENU, 20014);
+    wxCommandEvent go(wxEVT_MENU, goCommand);
     bench->ProcessWindowEvent(go);  // returns when the run has ended
     user.Stop();
     ASSERT_TRUE(quitAsked);
