@@ -106,7 +106,7 @@ void Kettova::OnFileOpen(wxCommandEvent&) {
         return;
     }
     mScriptFile = wxFileName(path);
-    WriteText(settings::Path, mScriptFile.GetFullPath());
+    Write(settings::Path, mScriptFile.GetFullPath());
     ShowLoaded(mScriptEditor, text);
     UpdateTitle();
 }
@@ -137,7 +137,7 @@ void Kettova::OnFileSaveAs(wxCommandEvent&) {
     // The chosen file is taken before the save is tried: after a failure the next Save tries
     // it again.
     mScriptFile = wxFileName(dialog.GetPath());
-    WriteText(settings::Path, mScriptFile.GetFullPath());
+    Write(settings::Path, mScriptFile.GetFullPath());
     if (SaveOrWarn(mScriptEditor, mScriptFile.GetFullPath(), this)) {
         UpdateTitle();
     }

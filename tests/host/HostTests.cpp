@@ -23,6 +23,7 @@
 #include "ModuleLoader.h"
 #include "Prefs.h"
 #include "Project.h"
+#include "Settings.h"
 #include "ShuttleGui.h"
 #include "WxTest.h"
 
@@ -218,9 +219,9 @@ TEST_F(SessionTest, TheBuiltModuleLoadsAndItsWindowSavesItsSettingsAtQuit) {
     }
     wxFileConfig stored(wxEmptyString, wxEmptyString, PrefsPath(), wxEmptyString,
                         wxCONFIG_USE_LOCAL_FILE);
-    EXPECT_EQ(1100, stored.ReadLong("Kettova/Window/Width", -5));
-    EXPECT_EQ(2, stored.ReadLong("Kettova/SplitMode", -5));
-    EXPECT_TRUE(stored.HasEntry("Kettova/ScriptFont"));
+    EXPECT_EQ(1100, stored.ReadLong(settings::WindowWidth.key, -5));
+    EXPECT_EQ(2, stored.ReadLong(settings::SplitMode.key, -5));
+    EXPECT_TRUE(stored.HasEntry(settings::ScriptFont.key));
 }
 
 TEST_F(SessionTest, QuittingDuringARunStopsTheRunBeforeTheModuleHearsOfIt) {

@@ -8,6 +8,7 @@
 #include "ModuleEntry.h"
 #include "Prefs.h"
 #include "Project.h"
+#include "Settings.h"
 #include "WxTest.h"
 
 namespace {
@@ -132,8 +133,8 @@ TEST_F(ModuleTest, FourThreeFourMakesASecondWindowAfterTheFirstIsGone) {
     EXPECT_EQ(nullptr, gKettovaWindow);
     EXPECT_TRUE(WaitFor([&] { return CountWindows() == 0; }));
     // The destructor wrote the settings.
-    EXPECT_TRUE(gPrefs->HasEntry("Kettova/Window/Maximized"));
-    ModuleDispatch(4);
+    EXPECT_TRUE(gPrefs->HasEntry(settings::WindowMaximized.key));
+    ModuleDispatch(ModuleNoticeMenusReady);
     ASSERT_NE(nullptr, gKettovaWindow);
     EXPECT_EQ(1, CountWindows());
     EXPECT_EQ(2u, project->GetCommandManager()->GetEntries().size());
