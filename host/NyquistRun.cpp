@@ -140,12 +140,17 @@ public:
         size_t done = 0;
         while (done < size) {
             const ssize_t n = write(fd, bytes + done, size - done);
-            if (n <= 0 && errno != EINTR) {
-                *why = std::string("cannot write the script to ") + name + ": " + strerror(errno);
+            if (n < 0 && errno == EINTR) {
+                continue;
+            }
+            // A write that takes nothing sets no errno: whatever errno holds is someone else's.
+            if (n <= 0) {
+                *why = std::string("cannot write the script to ") + name + ": " +
+                       (n < 0 ? strerror(errno) : "nothing could be written");
                 close(fd);
                 return false;
             }
-            done += n > 0 ? n : 0;
+            done += static_cast<size_t>(n);
         }
         close(fd);
         return true;
