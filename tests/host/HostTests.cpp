@@ -120,6 +120,36 @@ TEST_F(HostTest, ProjectAppliesARegisteredEffectAndCanStopIt) {
     project->Destroy();
 }
 
+// Stops another project's runs from inside its own.
+class StopOtherEffect : public CountingEffect {
+public:
+    StopOtherEffect(SonavelProject* other, int* deaths) : CountingEffect("S", deaths), mOther(other) {}
+    bool Apply(SonavelProject& project) override {
+        mOther->StopRunningEffects();
+        stopsAfterOther = stops;
+        project.StopRunningEffects();
+        return true;
+    }
+    int stopsAfterOther = -1;
+
+private:
+    SonavelProject* mOther;
+};
+
+TEST_F(HostTest, StoppingAProjectsEffectsLeavesOtherProjectsRunsAlone) {
+    auto* project = new SonavelProject("p");
+    auto* other = new SonavelProject("q");
+    int deaths = 0;
+    StopOtherEffect effect(other, &deaths);
+    const wxString& id = EffectManager::Get().RegisterEffect(&effect);
+    EXPECT_TRUE(project->OnEffect(id, 0));
+    EXPECT_EQ(0, effect.stopsAfterOther);
+    EXPECT_EQ(1, effect.stops);
+    EffectManager::Get().UnregisterEffect(id);
+    other->Destroy();
+    project->Destroy();
+}
+
 class Recorder : public CommandFunctor {
 public:
     void operator()(int index, const wxEvent*) override { calls.push_back(index); }
