@@ -40,7 +40,9 @@ struct CaretState {
 void Kettova::OnFindCommand(wxCommandEvent&) {
     // The command toggles the dialog; closing it this way keeps the stored options.
     if (mFindDialog) {
-        delete mFindDialog;
+        // A top-level window goes through the toolkit's deferred destruction: it may still
+        // have events of its own pending.
+        mFindDialog->Destroy();
         mFindDialog = nullptr;
         mFindTarget = nullptr;
         return;
