@@ -8,6 +8,8 @@
 #include <wx/ffile.h>
 #include <wx/filedlg.h>
 #include <wx/filename.h>
+#include <wx/frame.h>
+#include <wx/menu.h>
 #include <wx/modalhook.h>
 #include <wx/msgdlg.h>
 #include <wx/textctrl.h>
@@ -30,21 +32,16 @@ void Pump(int milliseconds) {
     }
 }
 
-wxTopLevelWindow* FindShownWindowTitled(const wxString& prefix, const wxWindow* except) {
+wxTopLevelWindow* FindShownWindowNamed(const wxString& name, const wxWindow* except) {
     for (wxWindow* win : wxTopLevelWindows) {
         auto* top = wxDynamicCast(win, wxTopLevelWindow);
-        if (top && top != except && top->IsShown() && top->GetTitle().StartsWith(prefix)) {
+        if (top && top != except && top->IsShown() && !top->IsBeingDeleted() &&
+            top->GetName() == name) {
             return top;
         }
     }
     return nullptr;
 }
-
-// The workbench's own identifiers, as fixed numbers: the host knows the module only through
-// its two entry points, and these are what a user reaches by menu and sees on the screen.
-constexpr int kOpenCommand = wxID_OPEN;
-constexpr int kGoCommand = 20014;
-constexpr int kOutputView = 20017;
 
 // Plays the user in the file dialog: answers it with one chosen file. Any other dialog is
 // a surprise in a run without a user: it is answered, and what it said goes to stderr.
@@ -98,20 +95,25 @@ bool OpenAndRun(wxTopLevelWindow* bench, const wxString& script, wxString* outpu
         wxFileName file(script);
         file.Normalize(wxPATH_NORM_DOTS | wxPATH_NORM_ABSOLUTE | wxPATH_NORM_TILDE);
         ChooseFile answer(file.GetFullPath());
-        Send(bench, kOpenCommand);
+        Send(bench, wxID_OPEN);
         if (!answer.Answered()) {
             fprintf(stderr, "sonavel: the script was not opened\n");
             return false;
         }
     }
-    auto* view = wxDynamicCast(bench->FindWindow(kOutputView), wxTextCtrl);
+    auto* view = wxDynamicCast(wxWindow::FindWindowByName(kWorkbenchOutputName, bench), wxTextCtrl);
     if (!view) {
         fprintf(stderr, "sonavel: the workbench has no output view\n");
         return false;
     }
+    const int go = FindMenuCommand(bench, "Run", "Go");
+    if (go == wxNOT_FOUND) {
+        fprintf(stderr, "sonavel: the workbench has no Run > Go command\n");
+        return false;
+    }
     const wxString before = view->GetValue();
     Pump(200);
-    Send(bench, kGoCommand);  // returns when the run has finished
+    Send(bench, go);  // returns when the run has finished
     Pump(300);
     *output = view->GetValue().Mid(before.length());
     return true;
@@ -137,6 +139,16 @@ bool SaveScreenPicture(const wxRect& rect, const wxString& path) {
     return picture.SaveFile(path, wxBITMAP_TYPE_PNG);
 }
 
+int FindMenuCommand(wxWindow* window, const wxString& menu, const wxString& item) {
+    auto* frame = wxDynamicCast(window, wxFrame);
+    wxMenuBar* bar = frame ? frame->GetMenuBar() : nullptr;
+    return bar ? bar->FindMenuItem(menu, item) : wxNOT_FOUND;
+}
+
+wxTopLevelWindow* FindWorkbench(HostSession& session) {
+    return FindShownWindowNamed(kWorkbenchName, session.Project());
+}
+
 bool ChooseModuleMenuItem(HostSession& session) {
     SonavelProject* project = session.Project();
     const CommandManager::Entry* entry =
@@ -157,7 +169,7 @@ int RunDemo(HostSession& session, const DemoOptions& options) {
         return 1;
     }
     Pump(800);
-    wxTopLevelWindow* bench = FindShownWindowTitled("Kettova", session.Project());
+    wxTopLevelWindow* bench = FindWorkbench(session);
     if (!bench) {
         fprintf(stderr, "sonavel: the workbench window did not appear\n");
         return 1;

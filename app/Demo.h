@@ -6,7 +6,21 @@
 
 class HostSession;
 class wxRect;
+class wxTopLevelWindow;
 class wxWindow;
+
+// The workbench as a user reaches it: the window and its panes by their window names, its
+// commands by their labels in its menu bar. The host knows the module only through its two
+// entry points, so it knows none of the workbench's numbers.
+inline constexpr char kWorkbenchName[] = "kettova";
+inline constexpr char kWorkbenchScriptName[] = "script";
+inline constexpr char kWorkbenchOutputName[] = "output";
+
+// The shown workbench window beside the session's project, or null.
+wxTopLevelWindow* FindWorkbench(HostSession& session);
+// The id of the item `item` of the menu `menu` in `window`'s menu bar, both labels without
+// mnemonics and accelerators ("Run", "Go"); wxNOT_FOUND when there is none.
+int FindMenuCommand(wxWindow* window, const wxString& menu, const wxString& item);
 
 // Saves a PNG of `window` as it appears on the screen. Returns false when it cannot.
 bool SaveWindowPicture(wxWindow* window, const wxString& path);

@@ -12,12 +12,6 @@
 #include "Prefs.h"
 #include "Project.h"
 
-namespace {
-// Module notices.
-constexpr int kNoticeShutdown = 3;
-constexpr int kNoticeMenusReady = 4;
-}  // namespace
-
 HostSession::~HostSession() = default;
 
 SonavelProject* HostSession::Start(const Options& options) {
@@ -43,7 +37,7 @@ SonavelProject* HostSession::Start(const Options& options) {
         options.modulePath.empty() ? DefaultModulePath() : options.modulePath;
     if (mModule.Load(path, &mLoadError)) {
         mProject->SetStatusText(wxString::Format("Module loaded: Kettova %s", mModule.Version()));
-        mModule.Dispatch(kNoticeMenusReady);
+        mModule.Dispatch(ModuleNoticeMenusReady);
     } else {
         fprintf(stderr, "sonavel: %s\n", static_cast<const char*>(mLoadError.utf8_str()));
         mProject->SetStatusText(mLoadError);
@@ -98,7 +92,7 @@ void HostSession::OnProjectClose(wxCloseEvent& event) {
             }
         }
     }
-    mModule.Dispatch(kNoticeShutdown);
+    mModule.Dispatch(ModuleNoticeShutdown);
     SetActiveProject(nullptr);
     mProject->Destroy();
 }

@@ -20,9 +20,10 @@ bool ModuleLoader::Load(const wxString& path, wxString* error) {
         return false;
     }
     dlerror();
-    auto getVersion = reinterpret_cast<const wchar_t* (*)()>(dlsym(handle, "GetVersionString"));
-    auto dispatch = reinterpret_cast<int (*)(int)>(dlsym(handle, "ModuleDispatch"));
-    const char* missing = !getVersion ? "GetVersionString" : (!dispatch ? "ModuleDispatch" : nullptr);
+    auto getVersion = reinterpret_cast<GetVersionStringFn>(dlsym(handle, kGetVersionStringName));
+    auto dispatch = reinterpret_cast<ModuleDispatchFn>(dlsym(handle, kModuleDispatchName));
+    const char* missing =
+        !getVersion ? kGetVersionStringName : (!dispatch ? kModuleDispatchName : nullptr);
     if (missing) {
         *error = wxString::Format("The module \"%s\" lacks the entry point %s.", path, missing);
         dlclose(handle);
@@ -39,7 +40,7 @@ wxString ModuleLoader::Version() const {
     return version ? wxString(version) : wxString();
 }
 
-int ModuleLoader::Dispatch(int code) const { return mDispatch ? mDispatch(code) : 0; }
+int ModuleLoader::Dispatch(ModuleNotice code) const { return mDispatch ? mDispatch(code) : 0; }
 
 wxString DefaultModulePath() {
     const wxFileName exe(wxStandardPaths::Get().GetExecutablePath());

@@ -4,6 +4,8 @@
 
 #include <wx/string.h>
 
+#include "ModuleContract.h"
+
 class ModuleLoader {
 public:
     ModuleLoader() = default;
@@ -18,12 +20,12 @@ public:
 
     wxString Version() const;
     // Sends a notice; returns the module's answer, or 0 when no module is loaded.
-    int Dispatch(int code) const;
+    int Dispatch(ModuleNotice code) const;
 
 private:
     void* mHandle = nullptr;
-    const wchar_t* (*mGetVersion)() = nullptr;
-    int (*mDispatch)(int) = nullptr;
+    GetVersionStringFn mGetVersion = nullptr;
+    ModuleDispatchFn mDispatch = nullptr;
 };
 
 // Where the host looks for the module unless told otherwise: beside the executable.

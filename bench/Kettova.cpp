@@ -24,23 +24,11 @@ int SaneExtent(long value) {
     return (value < 1 || value > kMaxCoordinate) ? -1 : static_cast<int>(value);
 }
 
-// A stored description that the toolkit cannot turn into a usable font falls back to the
-// system font, so that no text control is ever given an invalid font.
-wxFont FontFromSetting(const char* key, const wxFont& systemFont) {
-    wxFont font = systemFont;
-    font.SetNativeFontInfo(ReadText(key, systemFont.GetNativeFontInfoDesc()));
-    if (!font.IsOk() || font.GetPointSize() < 1 || font.GetPointSize() > 1000) {
-        font = systemFont;
-    }
-    font.SetEncoding(wxFONTENCODING_SYSTEM);
-    return font;
-}
-
 }  // namespace
 
 Kettova::Kettova()
     : wxFrame(nullptr, wxID_ANY, wxEmptyString, wxDefaultPosition, wxDefaultSize,
-              wxDEFAULT_FRAME_STYLE),
+              wxDEFAULT_FRAME_STYLE, kWindowName),
       mScriptGroup(nullptr),
       mOutputGroup(nullptr),
       mScriptEditor(nullptr),
@@ -61,12 +49,12 @@ Kettova::Kettova()
       mRecoveryStore(nullptr),
       mRecoveryTimer(nullptr),
       mOutputLinesDropped(0) {
-    mScriptFile = wxFileName(ReadText(settings::Path, wxEmptyString));
-    mAutoLoadLast = ReadFlag(settings::AutoLoad);
-    mWrapLines = ReadFlag(settings::AutoWrap);
-    mUseLargeIcons = ReadFlag(settings::LargeIcons);
-    mSplitOrientation = static_cast<int>(ReadNumber(settings::SplitMode));
-    mScriptShown = ReadFlag(settings::ShowScript);
+    mScriptFile = wxFileName(Read(settings::Path));
+    mAutoLoadLast = Read(settings::AutoLoad);
+    mWrapLines = Read(settings::AutoWrap);
+    mUseLargeIcons = Read(settings::LargeIcons);
+    mSplitOrientation = static_cast<int>(Read(settings::SplitMode));
+    mScriptShown = Read(settings::ShowScript);
 
     // GTK has no icon resources; the host offers its icon through the art provider.
     const wxIcon logo = wxArtProvider::GetIcon("SonavelLogo", wxART_OTHER, wxDefaultSize);
@@ -81,21 +69,21 @@ Kettova::Kettova()
     BuildMenuBar();
     RecreateToolbar(mUseLargeIcons);
 
-    const long x = ReadNumber(settings::WindowX);
-    const long y = ReadNumber(settings::WindowY);
-    const long width = ReadNumber(settings::WindowWidth);
-    const long height = ReadNumber(settings::WindowHeight);
+    const long x = Read(settings::WindowX);
+    const long y = Read(settings::WindowY);
+    const long width = Read(settings::WindowWidth);
+    const long height = Read(settings::WindowHeight);
     if (x == -1 && y == -1 && width == -1 && height == -1) {
         Centre(wxBOTH);
     } else {
         SetSize(SanePosition(x), SanePosition(y), SaneExtent(width), SaneExtent(height),
                 wxSIZE_AUTO);
     }
-    if (ReadFlag(settings::WindowMaximized)) {
+    if (Read(settings::WindowMaximized)) {
         Maximize();
     }
 
-    const long sash = ReadNumber(settings::SplitX);
+    const long sash = Read(settings::SplitX);
     if (sash > 0 && mPaneSplitter) {
         mPaneSplitter->SetSashPosition(static_cast<int>(std::min<long>(sash, kMaxCoordinate)),
                                        true);
@@ -111,14 +99,13 @@ Kettova::Kettova()
 }
 
 void Kettova::ApplyFonts() {
-    const wxFont systemFont = wxSystemSettings::GetFont(wxSYS_SYSTEM_FONT);
-    mScriptFont = FontFromSetting(settings::ScriptFont, systemFont);
+    mScriptFont = Read(settings::ScriptFont);
     wxTextAttr attr;
     attr.SetFont(mScriptFont);
     if (mScriptEditor) {
         mScriptEditor->SetDefaultStyle(attr);
     }
-    mOutputFont = FontFromSetting(settings::OutputFont, systemFont);
+    mOutputFont = Read(settings::OutputFont);
     attr.SetFont(mOutputFont);
     if (mOutputView) {
         mOutputView->SetDefaultStyle(attr);
@@ -128,25 +115,25 @@ void Kettova::ApplyFonts() {
 Kettova::~Kettova() {
     FinishRecovery();
     const bool maximized = IsMaximized();
-    WriteFlag(settings::WindowMaximized.key, maximized);
+    Write(settings::WindowMaximized, maximized);
     if (!maximized) {
         const wxRect rect = IsIconized() ? mRestoredRect : GetRect();
-        WriteNumber(settings::WindowX.key, rect.x);
-        WriteNumber(settings::WindowY.key, rect.y);
-        WriteNumber(settings::WindowWidth.key, rect.width);
-        WriteNumber(settings::WindowHeight.key, rect.height);
+        Write(settings::WindowX, rect.x);
+        Write(settings::WindowY, rect.y);
+        Write(settings::WindowWidth, rect.width);
+        Write(settings::WindowHeight, rect.height);
     }
-    WriteFlag(settings::AutoLoad.key, mAutoLoadLast);
-    WriteFlag(settings::AutoWrap.key, mWrapLines);
-    WriteText(settings::ScriptFont, mScriptFont.GetNativeFontInfoDesc());
-    WriteText(settings::OutputFont, mOutputFont.GetNativeFontInfoDesc());
-    WriteFlag(settings::LargeIcons.key, mUseLargeIcons);
+    Write(settings::AutoLoad, mAutoLoadLast);
+    Write(settings::AutoWrap, mWrapLines);
+    Write(settings::ScriptFont, mScriptFont);
+    Write(settings::OutputFont, mOutputFont);
+    Write(settings::LargeIcons, mUseLargeIcons);
     const bool split = mPaneSplitter && mPaneSplitter->IsSplit();
-    WriteNumber(settings::SplitX.key, split ? mPaneSplitter->GetSashPosition() : 0);
-    WriteNumber(settings::SplitMode.key, split ? mPaneSplitter->GetSplitMode() : 0);
-    WriteFlag(settings::ShowScript.key,
+    Write(settings::SplitX, split ? mPaneSplitter->GetSashPosition() : 0);
+    Write(settings::SplitMode, split ? mPaneSplitter->GetSplitMode() : 0);
+    Write(settings::ShowScript,
               mScriptEditor && mScriptEditor->GetParent()->IsShown());
-    WriteFlag(settings::ShowOutput, mOutputView && mOutputView->GetParent()->IsShown());
+    Write(settings::ShowOutput, mOutputView && mOutputView->GetParent()->IsShown());
 }
 
 void Kettova::ShowFromMenu() { Show(true); }

@@ -2,6 +2,8 @@
 // view, with the menus, the toolbar and every command that acts on them.
 #pragma once
 
+#include <vector>
+
 #include <wx/bitmap.h>
 #include <wx/fdrepdlg.h>
 #include <wx/filename.h>
@@ -24,7 +26,11 @@ class wxUpdateUIEvent;
 
 class Kettova final : public wxFrame {
 public:
-    static constexpr int kToolCount = 19;
+    // Window names: the host program finds the window and its panes by these (app/Demo.h),
+    // since it knows nothing of the module's ids.
+    static constexpr const char kWindowName[] = "kettova";
+    static constexpr const char kScriptEditorName[] = "script";
+    static constexpr const char kOutputViewName[] = "output";
 
     Kettova();
     ~Kettova() override;
@@ -152,7 +158,7 @@ private:
     NyquistEffect* mRunEffect;
     wxFont mScriptFont;
     wxFont mOutputFont;
-    wxBitmap mToolBitmaps[kToolCount];
+    std::vector<wxBitmap> mToolBitmaps;  // one per tool (bench/ToolImages.cpp)
     int mSplitOrientation;
     bool mScriptShown;
     bool mUseLargeIcons;

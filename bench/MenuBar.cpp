@@ -77,44 +77,6 @@ void Kettova::BuildMenuBar() {
     SetMenuBar(bar);
 }
 
-namespace {
-
-struct ToolEntry {
-    int id;  // 0 marks a separator
-    const char* label;
-    const char* help;
-};
-
-// In toolbar order; the images come in the same order (ToolImages.cpp).
-const ToolEntry kTools[] = {
-    {wxID_NEW, "New", "New script"},
-    {wxID_OPEN, "Open", "Open script"},
-    {wxID_SAVE, "Save", "Save script"},
-    {wxID_SAVEAS, "Save As", "Save script as..."},
-    {0, nullptr, nullptr},
-    {wxID_COPY, "Copy", "Copy to clipboard"},
-    {wxID_CUT, "Cut", "Cut to clipboard"},
-    {wxID_PASTE, "Paste", "Paste from clipboard"},
-    {wxID_CLEAR, "Clear", "Clear selection"},
-    {wxID_SELECTALL, "Select All", "Select all text"},
-    {0, nullptr, nullptr},
-    {wxID_UNDO, "Undo", "Undo last change"},
-    {wxID_REDO, "Redo", "Redo previous change"},
-    {0, nullptr, nullptr},
-    {wxID_FIND, "Find", "Find text"},
-    {0, nullptr, nullptr},
-    {IDM_MATCHING_PAREN, "Match", "Go to matching paren"},
-    {IDM_TOP_SEXPR, "Top", "Go to top S-expr"},
-    {IDM_HIGHER_SEXPR, "Up", "Go to higher S-expr"},
-    {IDM_PREVIOUS_SEXPR, "Previous", "Go to previous S-expr"},
-    {IDM_NEXT_SEXPR, "Next", "Go to next S-expr"},
-    {0, nullptr, nullptr},
-    {IDM_RUN_GO, "Start", "Start script"},
-    {IDM_RUN_STOP, "Stop", "Stop script"},
-};
-
-}  // namespace
-
 void Kettova::RecreateToolbar(bool large) {
     mUseLargeIcons = large;
 
@@ -126,16 +88,16 @@ void Kettova::RecreateToolbar(bool large) {
 
     const int side = large ? 32 : 16;
     tb->SetToolBitmapSize(wxSize(side, side));
-    for (int i = 0; i < kToolCount; ++i) {
-        mToolBitmaps[i] = LoadToolBitmap(i, large);
+    mToolBitmaps.clear();
+    for (const ToolSpec& tool : Tools()) {
+        mToolBitmaps.push_back(ToolBitmap(tool, large));
     }
     tb->SetMargins(2, 2);
 
-    int image = 0;
-    for (const ToolEntry& tool : kTools) {
-        if (tool.id == 0) {
+    size_t image = 0;
+    for (const ToolSpec& tool : Tools()) {
+        if (tool.separatorBefore) {
             tb->AddSeparator();
-            continue;
         }
         tb->AddTool(tool.id, wxGetTranslation(tool.label), mToolBitmaps[image++],
                     wxGetTranslation(tool.help), wxITEM_NORMAL);

@@ -15,8 +15,8 @@ constexpr long kScriptStyle = wxTE_MULTILINE | wxTE_RICH | wxTE_RICH2 | wxTE_NOH
 constexpr long kOutputStyle = wxTE_MULTILINE | wxTE_READONLY | wxTE_NOHIDESEL | wxTE_DONTWRAP;
 
 // One pane: a panel whose vertical sizer holds a labelled box around the text control.
-NyqTextCtrl* BuildPane(wxWindow* splitter, const wxString& label, wxWindowID id, long style,
-                       wxStaticBox*& group) {
+NyqTextCtrl* BuildPane(wxWindow* splitter, const wxString& label, const char* name,
+                       wxWindowID id, long style, wxStaticBox*& group) {
     auto* pane = new wxPanel(splitter, wxID_ANY, wxDefaultPosition, wxDefaultSize,
                              wxCLIP_CHILDREN);
     auto* paneSizer = new wxBoxSizer(wxVERTICAL);
@@ -25,6 +25,7 @@ NyqTextCtrl* BuildPane(wxWindow* splitter, const wxString& label, wxWindowID id,
     auto* boxSizer = new wxStaticBoxSizer(group, wxVERTICAL);
     paneSizer->Add(boxSizer, 1, wxEXPAND, 0);
     auto* text = new NyqTextCtrl(pane, id, wxEmptyString, wxDefaultPosition, wxDefaultSize, style);
+    text->SetName(name);
     boxSizer->Add(text, 1, wxEXPAND, 0);
     // The box's label is drawn beside the control, not tied to it: a screen reader learns the
     // control's name only from the control itself.
@@ -43,10 +44,10 @@ void Kettova::BuildPanes(ShuttleGui& S) {
 
     mPaneSplitter = new wxSplitterWindow(this, wxID_ANY, wxDefaultPosition, wxDefaultSize,
                                          wxSP_3DSASH | wxSP_LIVE_UPDATE, "splitter");
-    mScriptEditor = BuildPane(mPaneSplitter, _("Script"), IDC_SCRIPT_TEXT, ScriptEditorStyle(),
-                              mScriptGroup);
-    mOutputView =
-        BuildPane(mPaneSplitter, _("Output"), IDC_OUTPUT_TEXT, kOutputStyle, mOutputGroup);
+    mScriptEditor = BuildPane(mPaneSplitter, _("Script"), kScriptEditorName, IDC_SCRIPT_TEXT,
+                              ScriptEditorStyle(), mScriptGroup);
+    mOutputView = BuildPane(mPaneSplitter, _("Output"), kOutputViewName, IDC_OUTPUT_TEXT,
+                            kOutputStyle, mOutputGroup);
 
     wxWindow* scriptPane = mScriptEditor->GetParent();
     wxWindow* outputPane = mOutputView->GetParent();
@@ -136,6 +137,7 @@ void Kettova::OnAutoWrap(wxCommandEvent& event) {
 
     mScriptEditor = new NyqTextCtrl(pane, IDC_SCRIPT_TEXT, wxEmptyString, wxDefaultPosition,
                                     wxDefaultSize, ScriptEditorStyle());
+    mScriptEditor->SetName(kScriptEditorName);
     SetAccessibleName(mScriptEditor, _("Script"));
     sizer->Add(mScriptEditor, 1, wxEXPAND, 0);
     sizer->Layout();

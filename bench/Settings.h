@@ -1,42 +1,63 @@
-// Every setting the workbench keeps under "Kettova/", with its default: the one place that
-// spells the keys.
+// Every setting the workbench keeps under "Kettova/", with its type and default: the one place
+// that spells the keys. Reading and writing both go through these entries.
 #pragma once
 
 #include <wx/string.h>
+
+class wxFont;
+
+struct FlagSetting {
+    const char* key;
+    bool defaultValue;
+};
 
 struct NumberSetting {
     const char* key;
     long defaultValue;
 };
 
+// Default: empty.
+struct TextSetting {
+    const char* key;
+};
+
+// Default: the system font. Stored as the toolkit's native font description.
+struct FontSetting {
+    const char* key;
+};
+
 namespace settings {
-inline constexpr const char* Path = "Kettova/Path";  // default: empty
-inline constexpr NumberSetting AutoLoad{"Kettova/AutoLoad", 0};
-inline constexpr NumberSetting AutoWrap{"Kettova/AutoWrap", 1};
-inline constexpr NumberSetting LargeIcons{"Kettova/LargeIcons", 0};
+inline constexpr TextSetting Path{"Kettova/Path"};
+inline constexpr FlagSetting AutoLoad{"Kettova/AutoLoad", false};
+inline constexpr FlagSetting AutoWrap{"Kettova/AutoWrap", true};
+inline constexpr FlagSetting LargeIcons{"Kettova/LargeIcons", false};
 inline constexpr NumberSetting SplitMode{"Kettova/SplitMode", 2};
-inline constexpr NumberSetting ShowScript{"Kettova/ShowScript", 1};
-inline constexpr const char* ShowOutput = "Kettova/ShowOutput";  // written only
+inline constexpr FlagSetting ShowScript{"Kettova/ShowScript", true};
+inline constexpr FlagSetting ShowOutput{"Kettova/ShowOutput", true};  // written only
 inline constexpr NumberSetting WindowX{"Kettova/Window/X", -1};
 inline constexpr NumberSetting WindowY{"Kettova/Window/Y", -1};
 inline constexpr NumberSetting WindowWidth{"Kettova/Window/Width", -1};
 inline constexpr NumberSetting WindowHeight{"Kettova/Window/Height", -1};
-inline constexpr NumberSetting WindowMaximized{"Kettova/Window/Maximized", 0};
+inline constexpr FlagSetting WindowMaximized{"Kettova/Window/Maximized", false};
 inline constexpr NumberSetting SplitX{"Kettova/SplitX", 0};
-inline constexpr const char* ScriptFont = "Kettova/ScriptFont";  // default: the system font
-inline constexpr const char* OutputFont = "Kettova/OutputFont";  // default: the system font
-inline constexpr NumberSetting FindDown{"Kettova/Find/Down", 0};
-inline constexpr NumberSetting FindWord{"Kettova/Find/Word", 0};
-inline constexpr NumberSetting FindCase{"Kettova/Find/Case", 0};
+inline constexpr FontSetting ScriptFont{"Kettova/ScriptFont"};
+inline constexpr FontSetting OutputFont{"Kettova/OutputFont"};
+inline constexpr FlagSetting FindDown{"Kettova/Find/Down", false};
+inline constexpr FlagSetting FindWord{"Kettova/Find/Word", false};
+inline constexpr FlagSetting FindCase{"Kettova/Find/Case", false};
 }  // namespace settings
 
-// Reads from gPrefs. A missing key, or a stored value that is not a whole number, gives the
-// default: nothing a settings file holds can take the window down.
-long ReadNumber(const NumberSetting& setting);
-bool ReadFlag(const NumberSetting& setting);
-wxString ReadText(const char* key, const wxString& defaultValue);
+// Reads from gPrefs. A missing key, or a stored value that is not a whole number (for a flag
+// or a number), gives the default: nothing a settings file holds can take the window down. A
+// flag is a number, set when not 0. A font that the toolkit cannot make usable is the system
+// font.
+bool Read(const FlagSetting& setting);
+long Read(const NumberSetting& setting);
+wxString Read(const TextSetting& setting);
+wxFont Read(const FontSetting& setting);
 
 // Writes to gPrefs; failures of the store are ignored.
-void WriteNumber(const char* key, long value);
-void WriteFlag(const char* key, bool value);
-void WriteText(const char* key, const wxString& value);
+void Write(const FlagSetting& setting, bool value);
+void Write(const NumberSetting& setting, long value);
+void Write(const TextSetting& setting, const wxString& value);
+void Write(const FontSetting& setting, const wxFont& value);

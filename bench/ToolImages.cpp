@@ -1,6 +1,11 @@
 #include "ToolImages.h"
 
+#include <iterator>
+
 #include <wx/bitmap.h>
+#include <wx/defs.h>
+
+#include "CommandIds.h"
 
 #include "images/document_new_16.xpm"
 #include "images/document_new_32.xpm"
@@ -42,55 +47,40 @@
 #include "images/media_playback_stop_32.xpm"
 
 namespace {
-// In the order of the tools on the toolbar.
-const char* const* const kSmall[] = {
-    document_new_16_xpm,
-    document_open_16_xpm,
-    document_save_16_xpm,
-    document_save_as_16_xpm,
-    edit_copy_16_xpm,
-    edit_cut_16_xpm,
-    edit_paste_16_xpm,
-    edit_clear_16_xpm,
-    edit_select_all_16_xpm,
-    edit_undo_16_xpm,
-    edit_redo_16_xpm,
-    edit_find_16_xpm,
-    system_search_16_xpm,
-    go_top_16_xpm,
-    go_up_16_xpm,
-    go_previous_16_xpm,
-    go_next_16_xpm,
-    media_playback_start_16_xpm,
-    media_playback_stop_16_xpm,
+
+// In toolbar order. The labels and help texts are translated when the toolbar is built.
+const ToolSpec kTools[] = {
+    {wxID_NEW, "New", "New script", document_new_16_xpm, document_new_32_xpm, false},
+    {wxID_OPEN, "Open", "Open script", document_open_16_xpm, document_open_32_xpm, false},
+    {wxID_SAVE, "Save", "Save script", document_save_16_xpm, document_save_32_xpm, false},
+    {wxID_SAVEAS, "Save As", "Save script as...", document_save_as_16_xpm,
+     document_save_as_32_xpm, false},
+    {wxID_COPY, "Copy", "Copy to clipboard", edit_copy_16_xpm, edit_copy_32_xpm, true},
+    {wxID_CUT, "Cut", "Cut to clipboard", edit_cut_16_xpm, edit_cut_32_xpm, false},
+    {wxID_PASTE, "Paste", "Paste from clipboard", edit_paste_16_xpm, edit_paste_32_xpm, false},
+    {wxID_CLEAR, "Clear", "Clear selection", edit_clear_16_xpm, edit_clear_32_xpm, false},
+    {wxID_SELECTALL, "Select All", "Select all text", edit_select_all_16_xpm,
+     edit_select_all_32_xpm, false},
+    {wxID_UNDO, "Undo", "Undo last change", edit_undo_16_xpm, edit_undo_32_xpm, true},
+    {wxID_REDO, "Redo", "Redo previous change", edit_redo_16_xpm, edit_redo_32_xpm, false},
+    {wxID_FIND, "Find", "Find text", edit_find_16_xpm, edit_find_32_xpm, true},
+    {IDM_MATCHING_PAREN, "Match", "Go to matching paren", system_search_16_xpm,
+     system_search_32_xpm, true},
+    {IDM_TOP_SEXPR, "Top", "Go to top S-expr", go_top_16_xpm, go_top_32_xpm, false},
+    {IDM_HIGHER_SEXPR, "Up", "Go to higher S-expr", go_up_16_xpm, go_up_32_xpm, false},
+    {IDM_PREVIOUS_SEXPR, "Previous", "Go to previous S-expr", go_previous_16_xpm,
+     go_previous_32_xpm, false},
+    {IDM_NEXT_SEXPR, "Next", "Go to next S-expr", go_next_16_xpm, go_next_32_xpm, false},
+    {IDM_RUN_GO, "Start", "Start script", media_playback_start_16_xpm,
+     media_playback_start_32_xpm, true},
+    {IDM_RUN_STOP, "Stop", "Stop script", media_playback_stop_16_xpm,
+     media_playback_stop_32_xpm, false},
 };
-const char* const* const kLarge[] = {
-    document_new_32_xpm,
-    document_open_32_xpm,
-    document_save_32_xpm,
-    document_save_as_32_xpm,
-    edit_copy_32_xpm,
-    edit_cut_32_xpm,
-    edit_paste_32_xpm,
-    edit_clear_32_xpm,
-    edit_select_all_32_xpm,
-    edit_undo_32_xpm,
-    edit_redo_32_xpm,
-    edit_find_32_xpm,
-    system_search_32_xpm,
-    go_top_32_xpm,
-    go_up_32_xpm,
-    go_previous_32_xpm,
-    go_next_32_xpm,
-    media_playback_start_32_xpm,
-    media_playback_stop_32_xpm,
-};
+
 }  // namespace
 
-wxBitmap LoadToolBitmap(int index, bool large) {
-    constexpr int count = sizeof(kSmall) / sizeof(kSmall[0]);
-    if (index < 0 || index >= count) {
-        return wxNullBitmap;
-    }
-    return wxBitmap(large ? kLarge[index] : kSmall[index]);
+ToolList Tools() { return {kTools, std::size(kTools)}; }
+
+wxBitmap ToolBitmap(const ToolSpec& tool, bool large) {
+    return wxBitmap(large ? tool.largeImage : tool.smallImage);
 }

@@ -40,7 +40,9 @@ struct CaretState {
 void Kettova::OnFindCommand(wxCommandEvent&) {
     // The command toggles the dialog; closing it this way keeps the stored options.
     if (mFindDialog) {
-        delete mFindDialog;
+        // A top-level window goes through the toolkit's deferred destruction: it may still
+        // have events of its own pending.
+        mFindDialog->Destroy();
         mFindDialog = nullptr;
         mFindTarget = nullptr;
         return;
@@ -52,13 +54,13 @@ void Kettova::OnFindCommand(wxCommandEvent&) {
     mFindTarget = static_cast<NyqTextCtrl*>(focus);
 
     int flags = 0;
-    if (ReadFlag(settings::FindDown)) {
+    if (Read(settings::FindDown)) {
         flags |= wxFR_DOWN;
     }
-    if (ReadFlag(settings::FindWord)) {
+    if (Read(settings::FindWord)) {
         flags |= wxFR_WHOLEWORD;
     }
-    if (ReadFlag(settings::FindCase)) {
+    if (Read(settings::FindCase)) {
         flags |= wxFR_MATCHCASE;
     }
     mFindSettings.SetFlags(flags);
@@ -71,9 +73,9 @@ void Kettova::OnFindDialogEvent(wxFindDialogEvent& event) {
     if (event.GetEventType() == wxEVT_FIND_CLOSE) {
         event.GetDialog()->Destroy();
         const int flags = mFindSettings.GetFlags();
-        WriteFlag(settings::FindDown.key, (flags & wxFR_DOWN) != 0);
-        WriteFlag(settings::FindWord.key, (flags & wxFR_WHOLEWORD) != 0);
-        WriteFlag(settings::FindCase.key, (flags & wxFR_MATCHCASE) != 0);
+        Write(settings::FindDown, (flags & wxFR_DOWN) != 0);
+        Write(settings::FindWord, (flags & wxFR_WHOLEWORD) != 0);
+        Write(settings::FindCase, (flags & wxFR_MATCHCASE) != 0);
         mFindDialog = nullptr;
         mFindTarget = nullptr;
         return;

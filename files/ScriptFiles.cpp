@@ -189,7 +189,7 @@ void Kettova::OnFileOpen(wxCommandEvent&) {
                      _("Warning"), wxOK | wxICON_EXCLAMATION, this);
         return;
     }
-    WriteText(settings::Path, mScriptFile.GetFullPath());
+    Write(settings::Path, mScriptFile.GetFullPath());
     UpdateTitle();
 }
 
@@ -215,7 +215,7 @@ void Kettova::OnFileSaveAs(wxCommandEvent&) {
     // The chosen file is taken before the save is tried: after a failure the next Save tries
     // it again, and the title names it, since that is the file the next Save writes.
     mScriptFile = wxFileName(dialog.GetPath());
-    WriteText(settings::Path, mScriptFile.GetFullPath());
+    Write(settings::Path, mScriptFile.GetFullPath());
     mEditorHoldsFile = true;
     UpdateTitle();
     SaveScriptTo(mScriptFile.GetFullPath());

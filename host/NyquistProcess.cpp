@@ -13,6 +13,7 @@
 #include <unistd.h>
 
 #include "NyquistProtocol.h"
+#include "WriteAll.h"
 
 extern char** environ;
 
@@ -45,17 +46,9 @@ bool FillInput(int fd, const std::string& input, std::string* error) {
         return false;
     }
     fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK);
-    size_t done = 0;
-    while (done < input.size()) {
-        const ssize_t n = write(fd, input.data() + done, input.size() - done);
-        if (n < 0 && errno == EINTR) {
-            continue;
-        }
-        if (n <= 0) {
-            *error = Describe("cannot pass the script to the interpreter", errno);
-            return false;
-        }
-        done += n;
+    if (!WriteAll(fd, input.data(), input.size())) {
+        *error = Describe("cannot pass the script to the interpreter", errno);
+        return false;
     }
     return true;
 }

@@ -10,6 +10,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "WriteAll.h"
+
 namespace {
 
 const char kPrefix[] = "sonavel-run-";
@@ -68,18 +70,10 @@ bool NyquistRunFolder::WriteFile(const std::string& name, const char* bytes, siz
         *why = "cannot write " + path + ": " + strerror(errno);
         return false;
     }
-    size_t done = 0;
-    while (done < size) {
-        const ssize_t n = write(fd, bytes + done, size - done);
-        if (n < 0 && errno == EINTR) {
-            continue;
-        }
-        if (n <= 0) {
-            *why = "cannot write " + path + ": " + strerror(n < 0 ? errno : ENOSPC);
-            close(fd);
-            return false;
-        }
-        done += n;
+    if (!WriteAll(fd, bytes, size)) {
+        *why = "cannot write " + path + ": " + strerror(errno);
+        close(fd);
+        return false;
     }
     if (close(fd) != 0) {
         *why = "cannot write " + path + ": " + strerror(errno);

@@ -30,7 +30,15 @@ AudioIO* gAudioIO = nullptr;
 namespace {
 SonavelProject* gActiveProject = nullptr;
 int gProjectCount = 0;
-std::vector<Effect*> gEffectsInProgress;
+// Effects being applied, with the project each is applied to: a stop is for one project's runs.
+struct EffectInProgress {
+    SonavelProject* project;
+    Effect* effect;
+    bool operator==(const EffectInProgress& other) const {
+        return project == other.project && effect == other.effect;
+    }
+};
+std::vector<EffectInProgress> gEffectsInProgress;
 
 // The transport's tool images, drawn here: a triangle for Play, a square for Stop.
 wxBitmap TransportBitmap(bool play) {
@@ -185,10 +193,11 @@ bool SonavelProject::OnEffect(const wxString& id, int flags) {
         return false;
     }
     ++mRunningEffects;
-    gEffectsInProgress.push_back(effect);
+    const EffectInProgress running{this, effect};
+    gEffectsInProgress.push_back(running);
     const bool ok = mApplier ? mApplier(*effect, *this) : effect->Apply(*this);
     gEffectsInProgress.erase(
-        std::find(gEffectsInProgress.begin(), gEffectsInProgress.end(), effect));
+        std::find(gEffectsInProgress.begin(), gEffectsInProgress.end(), running));
     --mRunningEffects;
     return ok;
 }
@@ -201,8 +210,10 @@ wxStatusBar* SonavelProject::OnCreateStatusBar(int number, long style, wxWindowI
 }
 
 void SonavelProject::StopRunningEffects() {
-    for (Effect* effect : gEffectsInProgress) {
-        effect->Stop();
+    for (const EffectInProgress& running : gEffectsInProgress) {
+        if (running.project == this) {
+            running.effect->Stop();
+        }
     }
 }
 

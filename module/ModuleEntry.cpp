@@ -7,6 +7,7 @@
 
 #include "Commands.h"
 #include "Kettova.h"
+#include "ModuleContract.h"
 #include "Project.h"
 #include "VoidFunctor.h"
 
@@ -26,7 +27,7 @@ void RegisterMenuItem() {
     }
     commands->SetCurrentMenu(bar->GetMenu(2));
     commands->AddSeparator();
-    commands->SetDefaultFlags(CommandFlag(1), CommandFlag(1));
+    commands->SetDefaultFlags(AudioIONotBusyFlag, AudioIONotBusyFlag);
     if (!gKettovaWindow) {
         gKettovaWindow = new Kettova();
     }
@@ -47,14 +48,14 @@ extern "C" const wchar_t* GetVersionString() {
 
 extern "C" int ModuleDispatch(int code) {
     switch (code) {
-        case 3:
+        case ModuleNoticeShutdown:
             if (gKettovaWindow) {
                 gKettovaWindow->Destroy();
                 gKettovaWindow = nullptr;
             }
             break;
-        case 4:
-        case 6:
+        case ModuleNoticeMenusReady:
+        case ModuleNoticeMenusRebuilt:
             RegisterMenuItem();
             break;
         default:

@@ -1,5 +1,7 @@
 // Find: the dialog over the focused pane, its options in the settings, the search in both
 // directions, and a search target that Auto Wrap replaces.
+#include <algorithm>
+
 #include <wx/checkbox.h>
 #include <wx/radiobox.h>
 
@@ -151,8 +153,14 @@ TEST_F(FindTest, OptionsComeFromTheSettingsAndAreKeptOnlyWhenTheDialogClosesItse
     find->ClickFind();
 
     // Find again toggles the dialog off without keeping the options...
+    wxWindow* dialog = p->FindDialog();
     p->Command(wxID_FIND);
     EXPECT_EQ(nullptr, p->FindDialog());
+    EXPECT_FALSE(dialog->IsShown());
+    EXPECT_TRUE(WaitFor([&] {
+        return std::find(wxTopLevelWindows.begin(), wxTopLevelWindows.end(), dialog) ==
+               wxTopLevelWindows.end();
+    }));
     EXPECT_EQ(nullptr, p->FindTarget());
     EXPECT_EQ(-999, Stored(settings::FindDown.key));
 

@@ -74,9 +74,9 @@ class FileCommandTest : public FilesBench {
         wxTEST_DIALOG(p->Command(wxID_OPEN), ExpectFileDialog(path));
         ASSERT_EQ(wxFileName(path).GetFullName(), p->ScriptFile().GetFullName());
     }
-    static wxString StoredPath() { return ReadText(settings::Path, wxEmptyString); }
+    static wxString StoredPath() { return Read(settings::Path); }
     // The window starts untitled unless a test stores a path.
-    void ForgetLastFile() { gPrefs->DeleteEntry(settings::Path); }
+    void ForgetLastFile() { gPrefs->DeleteEntry(settings::Path.key); }
 };
 
 TEST_F(FileCommandTest, TheQuestionComesOnlyForAModifiedScriptWithText) {

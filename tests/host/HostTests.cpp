@@ -36,6 +36,7 @@
 #include "Prefs.h"
 #include "Processes.h"
 #include "Project.h"
+#include "Settings.h"
 #include "ShuttleGui.h"
 #include "WxTest.h"
 
@@ -129,6 +130,36 @@ TEST_F(HostTest, ProjectAppliesARegisteredEffectAndCanStopIt) {
     EXPECT_FALSE(project->OnEffect("no such effect", 0));
     ASSERT_NE(nullptr, gAudioIO);
     EXPECT_FALSE(gAudioIO->IsBusy());
+    project->Destroy();
+}
+
+// Stops another project's runs from inside its own.
+class StopOtherEffect : public CountingEffect {
+public:
+    StopOtherEffect(SonavelProject* other, int* deaths) : CountingEffect("S", deaths), mOther(other) {}
+    bool Apply(SonavelProject& project) override {
+        mOther->StopRunningEffects();
+        stopsAfterOther = stops;
+        project.StopRunningEffects();
+        return true;
+    }
+    int stopsAfterOther = -1;
+
+private:
+    SonavelProject* mOther;
+};
+
+TEST_F(HostTest, StoppingAProjectsEffectsLeavesOtherProjectsRunsAlone) {
+    auto* project = new SonavelProject("p");
+    auto* other = new SonavelProject("q");
+    int deaths = 0;
+    StopOtherEffect effect(other, &deaths);
+    const wxString& id = EffectManager::Get().RegisterEffect(&effect);
+    EXPECT_TRUE(project->OnEffect(id, 0));
+    EXPECT_EQ(0, effect.stopsAfterOther);
+    EXPECT_EQ(1, effect.stops);
+    EffectManager::Get().UnregisterEffect(id);
+    other->Destroy();
     project->Destroy();
 }
 
@@ -231,9 +262,9 @@ TEST_F(SessionTest, TheBuiltModuleLoadsAndItsWindowSavesItsSettingsAtQuit) {
     }
     wxFileConfig stored(wxEmptyString, wxEmptyString, PrefsPath(), wxEmptyString,
                         wxCONFIG_USE_LOCAL_FILE);
-    EXPECT_EQ(1100, stored.ReadLong("Kettova/Window/Width", -5));
-    EXPECT_EQ(2, stored.ReadLong("Kettova/SplitMode", -5));
-    EXPECT_TRUE(stored.HasEntry("Kettova/ScriptFont"));
+    EXPECT_EQ(1100, stored.ReadLong(settings::WindowWidth.key, -5));
+    EXPECT_EQ(2, stored.ReadLong(settings::SplitMode.key, -5));
+    EXPECT_TRUE(stored.HasEntry(settings::ScriptFont.key));
 }
 
 TEST_F(SessionTest, QuittingDuringARunStopsTheRunBeforeTheModuleHearsOfIt) {
@@ -241,15 +272,13 @@ TEST_F(SessionTest, QuittingDuringARunStopsTheRunBeforeTheModuleHearsOfIt) {
     SonavelProject* project = session.Start(Options(KETTOVA_MODULE));
     ASSERT_TRUE(session.Module().IsLoaded()) << session.LoadError();
     ASSERT_TRUE(ChooseModuleMenuItem(session));
-    wxWindow* bench = nullptr;
-    for (wxWindow* win : wxTopLevelWindows) {
-        if (win != project && win->IsShown()) {
-            bench = win;
-        }
-    }
+    wxWindow* bench = FindWorkbench(session);
     ASSERT_NE(nullptr, bench);
-    auto* script = wxDynamicCast(bench->FindWindow(20016), wxTextCtrl);
+    auto* script =
+        wxDynamicCast(wxWindow::FindWindowByName(kWorkbenchScriptName, bench), wxTextCtrl);
     ASSERT_NE(nullptr, script);
+    const int goCommand = FindMenuCommand(bench, "Run", "Go");
+    ASSERT_NE(wxNOT_FOUND, goCommand);
     script->SetValue("(print \"started\")\n(loop)\n");
 
     // The user asks to quit while the script loops.
@@ -264,7 +293,7 @@ TEST_F(SessionTest, QuittingDuringARunStopsTheRunBeforeTheModuleHearsOfIt) {
         }
     });
     user.Start(20);
-    wxCommandEvent go(wxEVT_MENU, 20014);
+    wxCommandEvent go(wxEVT_MENU, goCommand);
     bench->ProcessWindowEvent(go);  // returns when the run has ended
     user.Stop();
     ASSERT_TRUE(quitAsked);

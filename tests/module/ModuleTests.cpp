@@ -8,6 +8,7 @@
 #include "ModuleEntry.h"
 #include "Prefs.h"
 #include "Project.h"
+#include "Settings.h"
 #include "WxTest.h"
 
 namespace {
@@ -20,7 +21,7 @@ protected:
         SetActiveProject(project);
     }
     void TearDown() override {
-        ModuleDispatch(3);
+        ModuleDispatch(ModuleNoticeShutdown);
         SetActiveProject(nullptr);
         WxTest::TearDown();
     }
@@ -49,6 +50,10 @@ TEST_F(ModuleTest, VersionIsTheSameStaticStringEveryCall) {
     EXPECT_EQ(first, GetVersionString());
 }
 
+// The host out there sends these numbers; the names must keep them.
+static_assert(ModuleNoticeShutdown == 3 && ModuleNoticeMenusReady == 4 &&
+              ModuleNoticeMenusRebuilt == 6);
+
 TEST_F(ModuleTest, DispatchAnswersOneAndActsOnlyOnThreeFourAndSix) {
     struct Case {
         int code;
@@ -67,7 +72,7 @@ TEST_F(ModuleTest, DispatchAnswersOneAndActsOnlyOnThreeFourAndSix) {
 }
 
 TEST_F(ModuleTest, RegistrationAppendsSeparatorAndItemBoundToTheWindow) {
-    ASSERT_EQ(1, ModuleDispatch(4));
+    ASSERT_EQ(1, ModuleDispatch(ModuleNoticeMenusReady));
     wxMenu* menu = ThirdMenu();
     const size_t n = menu->GetMenuItemCount();
     ASSERT_GE(n, 2u);
@@ -79,7 +84,8 @@ TEST_F(ModuleTest, RegistrationAppendsSeparatorAndItemBoundToTheWindow) {
     ASSERT_NE(nullptr, entry);
     EXPECT_EQ(NoFlagsSpecified, entry->flags);
     EXPECT_EQ(NoFlagsSpecified, entry->mask);
-    EXPECT_EQ(CommandFlag(1), commands->GetDefaultFlags());
+    EXPECT_EQ(AudioIONotBusyFlag, commands->GetDefaultFlags());
+    EXPECT_EQ(AudioIONotBusyFlag, commands->GetDefaultMask());
     EXPECT_EQ(nullptr, commands->CurrentMenu());
     // The command manager's reference is the only one left.
     EXPECT_EQ(1, entry->callback.use_count());
@@ -95,9 +101,9 @@ TEST_F(ModuleTest, RegistrationAppendsSeparatorAndItemBoundToTheWindow) {
 }
 
 TEST_F(ModuleTest, FourThenSixGivesTwoItemsCallingOneWindow) {
-    ModuleDispatch(4);
+    ModuleDispatch(ModuleNoticeMenusReady);
     Kettova* window = gKettovaWindow;
-    ModuleDispatch(6);
+    ModuleDispatch(ModuleNoticeMenusRebuilt);
     EXPECT_EQ(window, gKettovaWindow);
     const auto& entries = project->GetCommandManager()->GetEntries();
     ASSERT_EQ(2u, entries.size());
@@ -115,20 +121,20 @@ TEST_F(ModuleTest, FourThenSixGivesTwoItemsCallingOneWindow) {
 }
 
 TEST_F(ModuleTest, ThreeBeforeAnyRegistrationDoesNothing) {
-    EXPECT_EQ(1, ModuleDispatch(3));
+    EXPECT_EQ(1, ModuleDispatch(ModuleNoticeShutdown));
     EXPECT_EQ(nullptr, gKettovaWindow);
     EXPECT_EQ(0, CountWindows());
 }
 
 TEST_F(ModuleTest, FourThreeFourMakesASecondWindowAfterTheFirstIsGone) {
-    ModuleDispatch(4);
+    ModuleDispatch(ModuleNoticeMenusReady);
     Kettova* first = gKettovaWindow;
-    ModuleDispatch(3);
+    ModuleDispatch(ModuleNoticeShutdown);
     EXPECT_EQ(nullptr, gKettovaWindow);
     EXPECT_TRUE(WaitFor([&] { return CountWindows() == 0; }));
     // The destructor wrote the settings.
-    EXPECT_TRUE(gPrefs->HasEntry("Kettova/Window/Maximized"));
-    ModuleDispatch(4);
+    EXPECT_TRUE(gPrefs->HasEntry(settings::WindowMaximized.key));
+    ModuleDispatch(ModuleNoticeMenusReady);
     ASSERT_NE(nullptr, gKettovaWindow);
     EXPECT_EQ(1, CountWindows());
     EXPECT_EQ(2u, project->GetCommandManager()->GetEntries().size());
@@ -138,8 +144,8 @@ TEST_F(ModuleTest, FourThreeFourMakesASecondWindowAfterTheFirstIsGone) {
 TEST_F(ModuleTest, NoActiveProjectChangesNothing) {
     SetActiveProject(nullptr);
     const size_t items = ThirdMenu()->GetMenuItemCount();
-    EXPECT_EQ(1, ModuleDispatch(4));
-    EXPECT_EQ(1, ModuleDispatch(6));
+    EXPECT_EQ(1, ModuleDispatch(ModuleNoticeMenusReady));
+    EXPECT_EQ(1, ModuleDispatch(ModuleNoticeMenusRebuilt));
     EXPECT_EQ(nullptr, gKettovaWindow);
     EXPECT_EQ(items, ThirdMenu()->GetMenuItemCount());
 }

@@ -39,6 +39,19 @@ protected:
     static long Stored(const char* key, long missing = -999) {
         return gPrefs->ReadLong(key, missing);
     }
+    // The same through an entry of the settings table, raw: tests store what no window would.
+    template <class Setting>
+    static auto Store(const Setting& setting, const wxString& value) -> decltype(void(setting.key)) {
+        Store(setting.key, value);
+    }
+    template <class Setting>
+    static auto Store(const Setting& setting, long value) -> decltype(void(setting.key)) {
+        Store(setting.key, value);
+    }
+    template <class Setting>
+    static auto Stored(const Setting& setting, long missing = -999) -> decltype(Stored(setting.key)) {
+        return Stored(setting.key, missing);
+    }
 
     // Gives `window` the keyboard focus and waits until the toolkit agrees.
     static bool Focus(wxWindow* window) {

@@ -6,6 +6,7 @@
 
 #include "BenchTest.h"
 #include "Settings.h"
+#include "ToolImages.h"
 
 namespace {
 
@@ -418,6 +419,15 @@ TEST_F(ViewTest, ToolbarRebuildKeepsTheToolsAndRefitsTheWindow) {
     EXPECT_EQ(smallFitted, w->GetMinSize());
     // Nothing of the toolbar is cut off.
     EXPECT_GE(w->GetClientSize().x, w->GetToolBar()->GetBestSize().x);
+}
+
+TEST_F(ViewTest, EveryToolIsAlsoAMenuCommand) {
+    Kettova* w = MakeWindow(false);
+    ASSERT_GT(Tools().size(), 0u);
+    for (const ToolSpec& tool : Tools()) {
+        EXPECT_NE(nullptr, w->GetMenuBar()->FindItem(tool.id)) << tool.label;
+        EXPECT_NE(nullptr, w->GetToolBar()->FindById(tool.id)) << tool.label;
+    }
 }
 
 TEST_F(ViewTest, StoredLargeIconsGiveLargeTools) {

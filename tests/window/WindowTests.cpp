@@ -79,6 +79,36 @@ TEST_F(WindowTest, WhatASettingsFileHoldsCannotBreakTheWindow) {
     EXPECT_EQ(2, Stored(settings::SplitMode.key));
 }
 
+TEST_F(WindowTest, EachKindOfSettingReadsBackWhatItWroteAndDefaultsWhenMissing) {
+    EXPECT_TRUE(Read(settings::AutoWrap));
+    EXPECT_FALSE(Read(settings::AutoLoad));
+    EXPECT_EQ(2, Read(settings::SplitMode));
+    EXPECT_EQ("", Read(settings::Path));
+    const wxFont systemFont = wxSystemSettings::GetFont(wxSYS_SYSTEM_FONT);
+    EXPECT_EQ(systemFont.GetNativeFontInfoDesc(),
+              Read(settings::ScriptFont).GetNativeFontInfoDesc());
+
+    Write(settings::AutoWrap, false);
+    Write(settings::AutoLoad, true);
+    Write(settings::SplitMode, -7);
+    Write(settings::Path, L"/tmp/a b/\u00e9t\u00e9.ny");
+    wxFont font = systemFont;
+    font.SetPointSize(systemFont.GetPointSize() + 3);
+    font.SetWeight(wxFONTWEIGHT_BOLD);
+    Write(settings::ScriptFont, font);
+
+    EXPECT_FALSE(Read(settings::AutoWrap));
+    EXPECT_TRUE(Read(settings::AutoLoad));
+    EXPECT_EQ(-7, Read(settings::SplitMode));
+    EXPECT_EQ(L"/tmp/a b/\u00e9t\u00e9.ny", Read(settings::Path));
+    const wxFont back = Read(settings::ScriptFont);
+    EXPECT_EQ(font.GetPointSize(), back.GetPointSize());
+    EXPECT_EQ(wxFONTWEIGHT_BOLD, back.GetWeight());
+    // Flags and numbers are stored as whole numbers, as older settings files hold them.
+    EXPECT_EQ(0, Stored(settings::AutoWrap));
+    EXPECT_EQ(-7, Stored(settings::SplitMode));
+}
+
 TEST_F(WindowTest, DestructorWritesTheState) {
     Store(settings::AutoLoad.key, 1);
     Store(settings::AutoWrap.key, 0);
@@ -103,8 +133,8 @@ TEST_F(WindowTest, DestructorWritesTheState) {
     EXPECT_EQ(1, Stored(settings::SplitMode.key));
     EXPECT_EQ(1, Stored(settings::ShowScript.key));
     EXPECT_EQ(1, Stored(settings::ShowOutput));
-    EXPECT_EQ(scriptFont, gPrefs->Read(settings::ScriptFont));
-    EXPECT_TRUE(gPrefs->HasEntry(settings::OutputFont));
+    EXPECT_EQ(scriptFont, gPrefs->Read(settings::ScriptFont.key));
+    EXPECT_TRUE(gPrefs->HasEntry(settings::OutputFont.key));
 }
 
 TEST_F(WindowTest, MaximizedAtDestructionKeepsTheOlderNormalGeometry) {
