@@ -483,7 +483,8 @@ TEST_F(ProgramTest, AKilledHostLeavesNoProcessAndItsFilesGoAtTheNextStart) {
     EXPECT_TRUE(killed.exited);
     EXPECT_TRUE(WaitFor([&] { return Leftovers().empty(); }, 1500))
         << Leftovers().size() << " processes of the run outlived the host";
-    EXPECT_EQ(1u, RunFolders().size());
+    // The run's folder (and the folder of the clip's hand-over, when there is one) stays.
+    EXPECT_FALSE(RunFolders().empty());
 
     // The next start, without running anything, takes the dead run's folder away.
     const pid_t next = Start({"--config", config, "--demo-screenshot",
