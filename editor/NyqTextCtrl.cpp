@@ -367,7 +367,7 @@ private:
         }
         const wxString text = mOwner.GetValue();
         mOwner.mText.Assign(std::wstring_view(text.wc_str(), text.length()));
-        ++mOwner.mTextVersion;
+        mOwner.mIndex.Invalidate();
         mOwner.mTextStale = false;
     }
 
@@ -424,8 +424,8 @@ private:
         if (owner.RecordsEdits()) {
             owner.RecordEdit({pos, native->mScratch, true});
         }
+        owner.mIndex.NoteEdit(size_t(pos), 0, native->mScratch.size());
         owner.mText.Insert(size_t(pos), native->mScratch);
-        ++owner.mTextVersion;
     }
 
     static void OnDeleteRange(GtkTextBuffer* buffer, GtkTextIter* start, GtkTextIter* end,
@@ -458,8 +458,8 @@ private:
             g_free(removed);
             owner.RecordEdit({long(lo), native->mScratch, false});
         }
+        owner.mIndex.NoteEdit(lo, hi - lo, 0);
         owner.mText.Erase(lo, hi - lo);
-        ++owner.mTextVersion;
     }
 
     static void OnBeginUserAction(GtkTextBuffer*, gpointer self) {
@@ -539,21 +539,15 @@ void NyqTextCtrl::MarkDirty() {
 
 void NyqTextCtrl::RebuildParenMaps() {
     if (TextIsKept()) {
-        // The toolkit marks the control dirty on its own for most edits and the window does
-        // it again on the text event: the second pass would find the same pairs.
-        if (mScannedVersion == mTextVersion) {
-            return;
-        }
-        mScanner.Begin(mOpenToClose, mCloseToOpen);
-        const std::string_view front = mText.Front(), back = mText.Back();
-        mScanner.Feed(front.data(), front.size());
-        mScanner.Feed(back.data(), back.size());
-        mScanner.End();
-        mScannedVersion = mTextVersion;
+        // Only what changed since the last rebuild is scanned again; the toolkit marks the
+        // control dirty on its own for most edits and the window does it again on the text
+        // event, and the second finds nothing to do.
+        mIndex.Refresh(mText);
         return;
     }
     const wxString text = GetValue();
     ScanParens(std::wstring_view(text.wc_str(), text.length()), mOpenToClose, mCloseToOpen);
+    mIndex.Invalidate();
 }
 
 bool NyqTextCtrl::TextIsKept() const { return mNative && mNative->Attached() && !mTextStale; }

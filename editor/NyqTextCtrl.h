@@ -9,6 +9,7 @@
 
 #include "EditHistory.h"
 #include "GapText.h"
+#include "ParenIndex.h"
 #include "ParenScan.h"
 
 class wxKeyEvent;
@@ -109,10 +110,8 @@ private:
     // The text changed while the control was read-only: mText is out of date until the
     // control is made editable again.
     bool mTextStale = false;
-    // Counts the text's changes, so that a rebuild for text already scanned costs nothing.
-    uint64_t mTextVersion = 0;
-    uint64_t mScannedVersion = UINT64_MAX;
-    ParenScanner mScanner;
+    // Keeps the two maps equal to a whole pass over mText, rescanning only around each edit.
+    ParenIndex mIndex{mOpenToClose, mCloseToOpen};
 
     EditHistory mHistory;
     // Nesting of the native buffer's user actions (a key, a paste, a cut...).

@@ -1,5 +1,6 @@
 # The script editor control and its paren scan.
 kettova_test(editor-tests
-  SOURCES editor/ParenScanTest.cpp editor/NyqTextCtrlTest.cpp editor/EditHistoryTest.cpp
+  SOURCES editor/ParenScanTest.cpp editor/ParenIndexTest.cpp editor/NyqTextCtrlTest.cpp
+          editor/EditHistoryTest.cpp
           editor/EditorFixture.cpp
   LIBS kettova-editor)

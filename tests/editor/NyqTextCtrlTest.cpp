@@ -527,4 +527,96 @@ TEST_F(EditorTest, KeptTextFollowsEveryKindOfEdit) {
     }
 }
 
+// The index is updated edit by edit, rescanning only around each change; after every step of
+// long random sessions in a big script it must equal a fresh whole pass over GetValue(). The
+// steps reach far: quotes and comment openers typed or removed far from the end, deletions over
+// many parens, pastes, undo and redo of big steps, a whole new value.
+TEST_F(EditorTest, IndexEqualsAWholePassAfterEveryEdit) {
+    Open();
+    NyqTextCtrlProbe probe(mEditor);
+    std::mt19937 rng(13);
+    wxString code;
+    for (int i = 0; code.length() < 30000; ++i) {
+        code += wxString::Format("(defun f%d (x) ; shape %d\n  (let ((y \"a (b\")) (* x (+ y %d))))\n"
+                                 "#| old (version) |#\n",
+                                 i, i, i);
+    }
+    const std::vector<wxString> pieces = {
+        "(", ")", "\"", ";", "#|", "|#", "#", "|", "\n", "x", wxString::FromUTF8("é"),
+        wxString::FromUTF8("\xF0\x9F\x98\x80"), wxString::FromUTF8("中 (a)"),
+        "(mult (osc 60) 0.5)", "))", "((", "; (\n"};
+    auto piece = [&] { return pieces[rng() % pieces.size()]; };
+    auto somewhere = [&] { return long(rng() % (mEditor->GetLastPosition() + 1)); };
+    mEditor->SetValue(code);
+
+    for (int step = 0; step < 2500; ++step) {
+        const int kind = int(rng() % 12);
+        switch (kind) {
+            case 0:
+            case 1:
+                mEditor->SetInsertionPoint(somewhere());
+                mEditor->WriteText(piece());
+                break;
+            case 2: {
+                // Deletions from a character to thousands, over many parens.
+                const long a = somewhere();
+                const long n = rng() % 3 == 0 ? long(rng() % 3000) : long(rng() % 3);
+                mEditor->Remove(a, std::min(a + n, mEditor->GetLastPosition()));
+                break;
+            }
+            case 3: {
+                const long a = somewhere(), b = somewhere();
+                mEditor->Replace(std::min(a, b), std::min(std::min(a, b) + 200, std::max(a, b)),
+                                 piece());
+                break;
+            }
+            case 4:
+            case 5:
+                mEditor->Undo();
+                break;
+            case 6:
+                mEditor->Redo();
+                break;
+            case 7:
+                if (rng() % 20 == 0) {
+                    mEditor->SetValue(code.Mid(rng() % 1000, 5000 + rng() % 25000));
+                } else if (rng() % 20 == 0) {
+                    mEditor->ChangeValue(code.Left(rng() % 8000));
+                }
+                break;
+            case 8:
+                if (step % 4 == 0 && wxTheClipboard->Open()) {
+                    wxTheClipboard->SetData(
+                        new wxTextDataObject(rng() % 2 ? code.Mid(rng() % 20000, rng() % 3000)
+                                                       : piece() + piece()));
+                    wxTheClipboard->Close();
+                    const wxString before = mEditor->GetValue();
+                    const long a = somewhere();
+                    mEditor->SetSelection(a, std::min(a + long(rng() % 50), mEditor->GetLastPosition()));
+                    mEditor->Paste();
+                    WaitFor([&] { return mEditor->GetValue() != before; }, 1000);
+                }
+                break;
+            case 9:
+                if (step % 8 == 0) {
+                    mEditor->SetInsertionPoint(somewhere());
+                    const int keys[] = {'(', ')', '"', ';', '#', '|', 'a', WXK_BACK, WXK_DELETE,
+                                        WXK_RETURN};
+                    Press(keys[rng() % std::size(keys)]);
+                }
+                break;
+            default:
+                // A quote or a comment opener far from the end of the text, and later its undo.
+                mEditor->SetInsertionPoint(long(rng() % (1 + mEditor->GetLastPosition() / 10)));
+                mEditor->WriteText(rng() % 2 ? "\"" : rng() % 2 ? "#|" : ";");
+                break;
+        }
+        // As the window does on a text event (ChangeValue sends none).
+        mEditor->MarkDirty();
+        const wxString value = mEditor->GetValue();
+        ASSERT_EQ(probe.Pairs(), ScanOf(value)) << "after step " << step << " of kind " << kind;
+        ASSERT_EQ(probe.IndexProblem(), "") << "after step " << step << " of kind " << kind;
+    }
+}
+
 }  // namespace
