@@ -10,7 +10,7 @@
 #include <vector>
 
 class GapText {
-public:
+  public:
     size_t Length() const { return mBuf.size() - GapSize(); }
     // The scan byte of the character at `pos` (< Length()).
     char At(size_t pos) const { return pos < mGapStart ? mBuf[pos] : mBuf[pos + GapSize()]; }
@@ -33,7 +33,7 @@ public:
     // Bytes held, text and gap: what the copy costs in memory.
     size_t Capacity() const { return mBuf.size(); }
 
-private:
+  private:
     size_t GapSize() const { return mGapEnd - mGapStart; }
     void MoveGap(size_t pos);
     // Copies the text positions [from, to) to `out`.

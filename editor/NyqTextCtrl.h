@@ -11,12 +11,13 @@
 #include "GapText.h"
 #include "ParenIndex.h"
 #include "ParenScan.h"
+#include "SexprMoves.h"
 
 class wxKeyEvent;
 class wxUpdateUIEvent;
 
 class NyqTextCtrl : public wxTextCtrl {
-public:
+  public:
     NyqTextCtrl(wxWindow* parent, wxWindowID id, const wxString& value, const wxPoint& pos,
                 const wxSize& size, long style);
     ~NyqTextCtrl() override;
@@ -49,23 +50,22 @@ public:
     bool CanRedo() const override;
     void Redo() override;
 
-protected:
+  protected:
     // SetValue and ChangeValue (a file loaded, the editor re-created) start a fresh history.
     void DoSetValue(const wxString& value, int flags) override;
 
-private:
+  private:
     // Tests look inside through a probe of their own.
     friend class NyqTextCtrlProbe;
 
-    // Glue to the native text buffer (NyqTextCtrl.cpp): its insert and delete signals keep
-    // mText equal to the control's text.
+    // The hold on the native text buffer (NativeBuffer.cpp): its insert and delete signals keep
+    // mText, the paren index and the history current.
     class Native;
     friend class Native;
 
+    // ---- paren index and highlight (NyqTextCtrl.cpp) ----
     void RebuildParenMaps();
     void RemoveHighlight();
-    void MoveToPair(long open, long close);
-    void MoveToChosen(const ParenMap::Entry& pair);
     // The character directly before position `pos` (as the scan reads it: exact for ASCII, the
     // only characters looked for); 0 at position 0.
     wxChar CharBefore(long pos) const;
@@ -80,7 +80,11 @@ private:
     // SetStyle on [from, to) if that range lies inside the text, else nothing.
     void StyleInsideText(long from, long to, const wxTextAttr& style);
 
-    // ---- edit history ----
+    // ---- S-expression moves (SexprMoves.cpp) ----
+    // Applies `move` to the caret and the highlight.
+    void Go(SexprMove move);
+
+    // ---- edit history (NyqTextCtrlHistory.cpp) ----
     // Called by the native buffer before each insertion and deletion.
     void RecordEdit(EditHistory::Edit edit);
     // Whether edits are recorded now (not while replaying one, not when read-only).

@@ -121,8 +121,8 @@ void ParenIndex::Update(const GapText& text, size_t pos, size_t removed, size_t 
     // lexical state, and either no paren open in both, or no old paren open here ever closed
     // later and no stray ')' later (the rest then pairs among itself whatever is open here).
     size_t at = firstMeet;
-    size_t oldStop = oldAt;   // in the old text
-    size_t reuseFrom = m;     // the first old block kept
+    size_t oldStop = oldAt;  // in the old text
+    size_t reuseFrom = m;    // the first old block kept
     long depthDelta = 0;
     for (;;) {
         if (reuseFrom == mBlocks.size()) {
@@ -229,10 +229,10 @@ void ParenIndex::Shift(long gapFrom, long from, long by) {
         const Entry* first = map->mEntries.data();
         const Entry* last = first + map->mSize;
         const int32_t shiftFrom = map->mShiftFrom;
-        const size_t pending = size_t(
-            std::lower_bound(first, last, shiftFrom,
-                             [](const Entry& e, int32_t k) { return e.key < k; }) -
-            first);
+        const size_t pending =
+            size_t(std::lower_bound(first, last, shiftFrom,
+                                    [](const Entry& e, int32_t k) { return e.key < k; }) -
+                   first);
         merges = pending == map->LowerBound(from) && pending == map->LowerBound(gapFrom);
     }
     for (ParenMap* map : maps) {
@@ -274,9 +274,9 @@ std::string ParenIndex::Verify(const GapText& text) const {
     for (size_t b = 0; b < mBlocks.size(); ++b) {
         const Block& block = mBlocks[b];
         if (block.depth != scanner.Depth() || block.lex != scanner.LexState()) {
-            out << "block " << b << " at " << total << ": kept depth " << block.depth
-                << " state " << int(block.lex.state) << ", scan has depth " << scanner.Depth()
-                << " state " << int(scanner.LexState().state);
+            out << "block " << b << " at " << total << ": kept depth " << block.depth << " state "
+                << int(block.lex.state) << ", scan has depth " << scanner.Depth() << " state "
+                << int(scanner.LexState().state);
             return out.str();
         }
         if (total + block.length > text.Length()) {
@@ -300,8 +300,7 @@ std::string ParenIndex::Verify(const GapText& text) const {
     const ParenMap* const mine[4] = {&mOpenToClose, &mCloseToOpen, &mUnmatchedOpens,
                                      &mUnmatchedCloses};
     const ParenMap* const whole[4] = {&opens, &closes, &left, &strays};
-    const char* const names[4] = {"open to close", "close to open", "unmatched (",
-                                  "unmatched )"};
+    const char* const names[4] = {"open to close", "close to open", "unmatched (", "unmatched )"};
     for (int i = 0; i < 4; ++i) {
         if (mine[i]->size() != whole[i]->size() ||
             !std::equal(mine[i]->begin(), mine[i]->end(), whole[i]->begin())) {

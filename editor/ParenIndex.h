@@ -12,7 +12,7 @@
 #include "ParenScan.h"
 
 class ParenIndex {
-public:
+  public:
     // The maps are the index this class keeps; they belong to the caller. The block lengths
     // are for tests, which want many blocks in small texts.
     ParenIndex(ParenMap& openToClose, ParenMap& closeToOpen, size_t minBlock = kMinBlock,
@@ -35,7 +35,7 @@ public:
     static constexpr size_t kMinBlock = 2048;
     static constexpr size_t kMaxBlock = 65536;
 
-private:
+  private:
     struct Block {
         size_t length;
         // Open parens waiting for their close at the block's start, and the scan's state there.

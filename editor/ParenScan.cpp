@@ -13,7 +13,9 @@ namespace {
 constexpr int64_t kMaxPos = std::numeric_limits<int32_t>::max();
 
 // The bits of a 64-byte block from `at` up (none for 64).
-inline uint64_t From(int at) { return at >= 64 ? 0 : ~uint64_t(0) << at; }
+inline uint64_t From(int at) {
+    return at >= 64 ? 0 : ~uint64_t(0) << at;
+}
 
 // Bit i set where an odd number of the bits 0..i of x are set: for a block's quotes, which
 // bytes lie inside a string.
@@ -50,9 +52,8 @@ inline ParenScanner::BlockMasks MasksOf(const char* p) {
 size_t ParenMap::LowerBound(long key) const {
     // Real positions keep the order of the stored ones.
     const Entry* first = mEntries.data();
-    const Entry* it = std::lower_bound(first, first + mSize, key, [this](const Entry& e, long k) {
-        return Real(e.key) < k;
-    });
+    const Entry* it = std::lower_bound(first, first + mSize, key,
+                                       [this](const Entry& e, long k) { return Real(e.key) < k; });
     return size_t(it - first);
 }
 

@@ -24,7 +24,7 @@ inline char ScanByte(wchar_t c) {
 // the edit's length without touching the entries): a stored position at or past mShiftFrom
 // is really mShiftBy further on. Lookups and walks give the real positions.
 class ParenMap {
-public:
+  public:
     struct Entry {
         int32_t key;
         int32_t value;
@@ -33,7 +33,7 @@ public:
 
     // Walks the entries in key order, giving each with its real positions.
     class Iterator {
-    public:
+      public:
         using iterator_category = std::forward_iterator_tag;
         using value_type = Entry;
         using difference_type = std::ptrdiff_t;
@@ -53,7 +53,7 @@ public:
         bool operator==(const Iterator& o) const { return mAt == o.mAt; }
         bool operator!=(const Iterator& o) const { return mAt != o.mAt; }
 
-    private:
+      private:
         const ParenMap* mMap;
         const Entry* mAt;
     };
@@ -71,7 +71,7 @@ public:
         mShiftBy = 0;
     }
 
-private:
+  private:
     friend class ParenScanner;
     friend class ParenIndex;
     static constexpr int32_t kNoShift = INT32_MAX;
@@ -100,7 +100,7 @@ private:
 // the nearest unmatched one, a ')' with none before it is ignored and '(' left over at the end
 // stay out of the index.
 class ParenScanner {
-public:
+  public:
     // Where the scan stands between two characters, apart from its stack of open parens.
     struct Lex {
         enum class State : uint8_t { Code, Hash, String, LineComment, BlockComment };
@@ -138,7 +138,7 @@ public:
         uint64_t quote, semicolon, newline, open, close, hash, pipe;
     };
 
-private:
+  private:
     using State = Lex::State;
 
     // Room for `parens` more parens in the maps and the stack.

@@ -14,9 +14,26 @@
 namespace {
 
 const std::vector<std::wstring> kPieces = {
-    L"(", L")", L"\"", L";", L"#|", L"|#", L"#", L"|", L"\n", L"  ", L"x", L"\u00e9",
-    L"\U0001F600", L"(defun f (x) (* x 2))\n", L"(let ((a \"s (\")) a)\n", L"; note (\n",
-    L"#| (nested #| |# ) |#", L"))))", L"((((", L"\"\"",
+    L"(",
+    L")",
+    L"\"",
+    L";",
+    L"#|",
+    L"|#",
+    L"#",
+    L"|",
+    L"\n",
+    L"  ",
+    L"x",
+    L"\u00e9",
+    L"\U0001F600",
+    L"(defun f (x) (* x 2))\n",
+    L"(let ((a \"s (\")) a)\n",
+    L"; note (\n",
+    L"#| (nested #| |# ) |#",
+    L"))))",
+    L"((((",
+    L"\"\"",
 };
 
 std::wstring RandomText(std::mt19937& rng, size_t pieces) {
@@ -39,15 +56,16 @@ void RandomEdit(std::mt19937& rng, Text& t, ParenIndex& index) {
     switch (rng() % 4) {
         case 0:
         case 1: {
-            const std::wstring piece = rng() % 8 == 0 ? RandomText(rng, 1 + rng() % 60)
-                                                      : kPieces[rng() % kPieces.size()];
+            const std::wstring piece =
+                rng() % 8 == 0 ? RandomText(rng, 1 + rng() % 60) : kPieces[rng() % kPieces.size()];
             index.NoteEdit(pos, 0, piece.size());
             t.chars.insert(pos, piece);
             t.kept.Insert(pos, piece);
             break;
         }
         case 2: {
-            const size_t count = std::min(n - pos, size_t(rng() % 4 == 0 ? rng() % 400 : rng() % 4));
+            const size_t count =
+                std::min(n - pos, size_t(rng() % 4 == 0 ? rng() % 400 : rng() % 4));
             index.NoteEdit(pos, count, 0);
             t.chars.erase(pos, count);
             t.kept.Erase(pos, count);
@@ -90,8 +108,8 @@ TEST_P(ParenIndexRandom, EqualsTheWholePassAfterEveryEdit) {
             }
             index.Refresh(t.kept);
             ASSERT_EQ(index.Verify(t.kept), "")
-                << "round " << round << " step " << step << " text: "
-                << std::string(t.chars.begin(), t.chars.end());
+                << "round " << round << " step " << step
+                << " text: " << std::string(t.chars.begin(), t.chars.end());
         }
     }
 }
