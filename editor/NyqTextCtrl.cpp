@@ -6,6 +6,7 @@
 #include <wx/event.h>
 #include <wx/gdicmn.h>
 
+#include "HighlightColour.h"
 #include "NativeBuffer.h"
 
 // The control by concern: the paren index (ParenIndex.cpp, ParenScan.cpp), the highlight and
@@ -18,6 +19,7 @@ wxBEGIN_EVENT_TABLE(NyqTextCtrl, wxTextCtrl)
     EVT_KEY_UP(NyqTextCtrl::OnKeyUp)
     EVT_CHAR(NyqTextCtrl::OnChar)
     EVT_UPDATE_UI(wxID_ANY, NyqTextCtrl::OnUpdateUI)
+    EVT_SYS_COLOUR_CHANGED(NyqTextCtrl::OnSysColourChanged)
 wxEND_EVENT_TABLE()
 
 NyqTextCtrl::NyqTextCtrl(wxWindow* parent, wxWindowID id, const wxString& value,
@@ -26,8 +28,7 @@ NyqTextCtrl::NyqTextCtrl(wxWindow* parent, wxWindowID id, const wxString& value,
       mHighlightOpen(-1),
       mHighlightClose(-1),
       mLastCaretPos(-1) {
-    mHighlightStyle.SetTextColour(*wxRED);
-    mNormalStyle.SetTextColour(*wxBLACK);
+    TakeThemeColours();
     mNative = Native::Hook(*this);
 }
 
@@ -182,6 +183,25 @@ void NyqTextCtrl::OnUpdateUI(wxUpdateUIEvent& event) {
         mLastCaretPos = pos;
     }
     event.Skip();
+}
+
+// ---- colours -------------------------------------------------------------------------------
+
+void NyqTextCtrl::TakeThemeColours() {
+    // The normal colour is the one the rest of the text has: the control's own text colour,
+    // the theme's unless the program set another. The red stays red where it can be read.
+    mNormalStyle.SetTextColour(GetForegroundColour());
+    const wxColour bg = GetBackgroundColour();
+    const Rgb red = HighlightRed({bg.Red(), bg.Green(), bg.Blue()});
+    mHighlightStyle.SetTextColour(wxColour(red.r, red.g, red.b));
+}
+
+void NyqTextCtrl::OnSysColourChanged(wxSysColourChangedEvent& event) {
+    event.Skip();
+    TakeThemeColours();
+    if (mHighlightOpen >= 0) {
+        HighlightPair(mHighlightOpen, mHighlightClose);
+    }
 }
 
 // ---- S-expression moves (SexprMoves.cpp) ------------------------------------------------------

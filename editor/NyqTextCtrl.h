@@ -15,6 +15,7 @@
 
 class wxKeyEvent;
 class wxUpdateUIEvent;
+class wxSysColourChangedEvent;
 
 class NyqTextCtrl : public wxTextCtrl {
   public:
@@ -98,6 +99,11 @@ class NyqTextCtrl : public wxTextCtrl {
     void OnChar(wxKeyEvent& event);
     void OnKeyUp(wxKeyEvent& event);
     void OnUpdateUI(wxUpdateUIEvent& event);
+
+    // ---- colours (NyqTextCtrl.cpp) ----
+    // The normal colour from the control's own text colour, the highlight from its background.
+    void TakeThemeColours();
+    void OnSysColourChanged(wxSysColourChangedEvent& event);
 
     ParenMap mOpenToClose;
     ParenMap mCloseToOpen;

@@ -11,6 +11,7 @@
 #include <wx/dataobj.h>
 
 #include "EditorFixture.h"
+#include "HighlightColour.h"
 #include "ParenScan.h"
 
 namespace {
@@ -617,6 +618,44 @@ TEST_F(EditorTest, IndexEqualsAWholePassAfterEveryEdit) {
         ASSERT_EQ(probe.Pairs(), ScanOf(value)) << "after step " << step << " of kind " << kind;
         ASSERT_EQ(probe.IndexProblem(), "") << "after step " << step << " of kind " << kind;
     }
+}
+
+// The colours follow the theme: a pair whose highlight is taken away shows the colour the rest of
+// the text has (the theme's), and the red can be read on the theme's background. Runs under the
+// default theme and again, as a test of its own, under GTK_THEME=Adwaita:dark, where the old
+// stock black made the parens vanish.
+TEST_F(EditorTest, ColoursFollowTheTheme) {
+    Open();
+    auto rgb = [](const wxColour& c) { return Rgb{c.Red(), c.Green(), c.Blue()}; };
+    const wxColour fg = mEditor->GetForegroundColour();
+    const wxColour bg = mEditor->GetBackgroundColour();
+    if (wxString(wxGetenv("GTK_THEME")).Contains(":dark")) {
+        // The dark theme really is in force: light text on a dark background.
+        EXPECT_LT(Contrast(rgb(bg), {0, 0, 0}), 3.0) << bg.GetAsString(wxC2S_HTML_SYNTAX);
+        EXPECT_GT(Contrast(rgb(fg), {0, 0, 0}), 7.0) << fg.GetAsString(wxC2S_HTML_SYNTAX);
+    }
+    mEditor->SetValue("(a) b");
+    wxTextAttr plain;
+    ASSERT_TRUE(mEditor->GetStyle(4, plain));
+    mEditor->SetInsertionPoint(3);
+    Settle();
+    wxTextAttr red;
+    ASSERT_TRUE(mEditor->GetStyle(0, red));
+    ASSERT_TRUE(red.HasTextColour());
+    EXPECT_GE(Contrast(rgb(red.GetTextColour()), rgb(bg)), kReadableContrast);
+    EXPECT_EQ(red.GetTextColour(), wxColour(255, 0, 0)) << "stock red reads on this theme";
+
+    Press(WXK_END);  // a character event takes the highlight away
+    for (long pos : {0L, 2L}) {
+        wxTextAttr after;
+        ASSERT_TRUE(mEditor->GetStyle(pos, after));
+        EXPECT_EQ(after.GetTextColour().GetAsString(wxC2S_HTML_SYNTAX), fg.GetAsString(wxC2S_HTML_SYNTAX))
+            << "at " << pos;
+        if (plain.HasTextColour()) {
+            EXPECT_EQ(after.GetTextColour(), plain.GetTextColour()) << "at " << pos;
+        }
+    }
+    EXPECT_GE(Contrast(rgb(fg), rgb(bg)), 4.5);
 }
 
 }  // namespace
