@@ -358,6 +358,7 @@ gboolean NyqTextCtrl::Native::OnLaidOut(gpointer self) {
 }
 
 void NyqTextCtrl::Native::Attach(GtkTextBuffer* buffer) {
+    mOwner.mHighlightShown = false;
     if (buffer == mBuffer) {
         return;
     }
@@ -424,6 +425,7 @@ void NyqTextCtrl::Native::OnInsertText(GtkTextBuffer* buffer, GtkTextIter* where
                                        gint len, gpointer self) {
     auto* native = static_cast<Native*>(self);
     NyqTextCtrl& owner = native->mOwner;
+    owner.mHighlightShown = false;
     if (native->mPendingFrom >= 0 && !native->mAppending) {
         // Another change: the appended text gets its style first. Styling moves nothing,
         // but the buffer's iterators must be taken afresh afterwards.
@@ -450,6 +452,7 @@ void NyqTextCtrl::Native::OnDeleteRange(GtkTextBuffer* buffer, GtkTextIter* star
                                         gpointer self) {
     auto* native = static_cast<Native*>(self);
     NyqTextCtrl& owner = native->mOwner;
+    owner.mHighlightShown = false;
     if (native->mPendingFrom >= 0) {
         const gint from = gtk_text_iter_get_offset(start);
         const gint to = gtk_text_iter_get_offset(end);
@@ -513,6 +516,10 @@ bool NyqTextCtrl::AppendedStylePending() const {
 }
 
 bool NyqTextCtrl::SetStyle(long start, long end, const wxTextAttr& style) {
+    if (!mStylingPair) {
+        // Someone else's style may cover the pair's colours.
+        mHighlightShown = false;
+    }
     if (mNative) {
         mNative->FlushStyle();
     }

@@ -105,11 +105,16 @@ void NyqTextCtrl::StyleInsideText(long from, long to, const wxTextAttr& style) {
     // The toolkit asserts on a range past the end, and a recorded pair goes stale when the
     // text changes without a key (paste, undo, a file loaded).
     if (from >= 0 && from <= to && to <= TextLength()) {
+        mStylingPair = true;
         SetStyle(from, to, style);
+        mStylingPair = false;
     }
 }
 
 void NyqTextCtrl::HighlightPair(long open, long close) {
+    if (mHighlightShown && open == mHighlightOpen && close == mHighlightClose) {
+        return;
+    }
     if (mHighlightOpen >= 0) {
         RemoveHighlight();
     }
@@ -125,6 +130,7 @@ void NyqTextCtrl::HighlightPair(long open, long close) {
     StyleInsideText(open + 1, open + 1, mNormalStyle);
     StyleInsideText(close + 1, close + 1, mNormalStyle);
 #endif
+    mHighlightShown = true;
 }
 
 void NyqTextCtrl::RemoveHighlight() {
@@ -134,6 +140,7 @@ void NyqTextCtrl::RemoveHighlight() {
     StyleInsideText(mHighlightClose, mHighlightClose + 1, mNormalStyle);
     mHighlightOpen = -1;
     mHighlightClose = -1;
+    mHighlightShown = false;
 }
 
 namespace {
@@ -199,6 +206,7 @@ void NyqTextCtrl::TakeThemeColours() {
 void NyqTextCtrl::OnSysColourChanged(wxSysColourChangedEvent& event) {
     event.Skip();
     TakeThemeColours();
+    mHighlightShown = false;
     if (mHighlightOpen >= 0) {
         HighlightPair(mHighlightOpen, mHighlightClose);
     }

@@ -113,6 +113,13 @@ class NyqTextCtrl : public wxTextCtrl {
     wxTextAttr mHighlightStyle;
     wxTextAttr mNormalStyle;
 
+    // The highlighted pair is painted as recorded: no edit and no other style since. Asked to
+    // highlight that very pair again (the idle check right after a key-up does), the control
+    // then has nothing to repaint; each repaint costs two to four toolkit style calls that each
+    // walk the buffer's style runs (~0.6 M instructions at 4 MB).
+    bool mHighlightShown = false;
+    bool mStylingPair = false;
+
     std::unique_ptr<Native> mNative;
     // The control's text as the scan reads it, kept current from the native buffer while
     // mNative is attached.

@@ -134,13 +134,16 @@ std::vector<double> Typing(bool ours, const wxString& code, int reps, long at = 
     return t;
 }
 
-// Right arrow from just before a ')' to just after it, in the middle of the text.
+// Right arrow from just before a ')' to just after it, in the middle of the text: two ')' of
+// different pairs in turn, so that every key shows a pair other than the one already red.
 std::vector<double> ArrowOntoClose(bool ours, const wxString& code, int reps) {
     Bench b(ours, code);
-    const long close = long(code.find(')', code.length() / 2));
+    const long closes[2] = {long(code.find(')', code.length() / 2)),
+                            long(code.find(')', code.length() / 2 + 500))};
     std::vector<double> t;
     CALLGRIND_START_INSTRUMENTATION;
     for (int i = 0; i <= reps; ++i) {
+        const long close = closes[i % 2];
         b.text->SetInsertionPoint(close);
         Drain();
         const double ms = b.Press(WXK_RIGHT);

@@ -434,6 +434,35 @@ TEST_F(EditorTest, StalePairPastTheEndIsLeftAlone) {
     }
 }
 
+// Asked for the pair already red, the control repaints nothing, unless something may have
+// taken the colour away meanwhile: another style over it, or an edit at the pair's place.
+TEST_F(EditorTest, SamePairIsRepaintedOnlyWhenItsColourMayBeGone) {
+    Open();
+    mEditor->SetValue("(a) b");
+    mEditor->SetInsertionPoint(3);
+    Settle();
+    ASSERT_EQ(RedPositions(), (std::vector<long>{0, 2}));
+    const struct {
+        const char* what;
+        std::function<void()> change;
+    } changes[] = {
+        {"a style over the pair",
+         [this] {
+             wxTextAttr blue;
+             blue.SetTextColour(*wxBLUE);
+             mEditor->SetStyle(0, 3, blue);
+         }},
+        {"the open paren typed over", [this] { mEditor->Replace(0, 1, "("); }},
+    };
+    for (const auto& c : changes) {
+        SCOPED_TRACE(c.what);
+        c.change();
+        ASSERT_NE(RedPositions(), (std::vector<long>{0, 2}));
+        mEditor->HighlightPair(0, 2);
+        EXPECT_EQ(RedPositions(), (std::vector<long>{0, 2}));
+    }
+}
+
 // ---- the kept copy of the text ----------------------------------------------------------------
 
 // The rebuild reads a copy of the text that follows the native buffer edit by edit; after any
