@@ -390,7 +390,44 @@ void NyqTextCtrl::Native::TakeText() {
     mOwner.mTextStale = false;
 }
 
+// A tag of its own, at the top priority, toggled on the two characters: where the toolkit's
+// SetStyle first strips every tag from the range, each time walking the buffer to the next
+// toggle of any tag after it (~2.5 M instructions per character in a 4 MB script).
+bool NyqTextCtrl::Native::PaintHighlight(long pos, const wxColour& colour, bool on) {
+    if (!mBuffer) {
+        return false;
+    }
+    FlushStyle();
+    GtkTextTagTable* const table = gtk_text_buffer_get_tag_table(mBuffer);
+    if (!mHighlightTag) {
+        static const char* const kName = "kettova-paren-highlight";
+        mHighlightTag = gtk_text_tag_table_lookup(table, kName);
+        if (!mHighlightTag) {
+            mHighlightTag = gtk_text_buffer_create_tag(mBuffer, kName, nullptr);
+        }
+        mHighlightColour = wxColour();
+    }
+    // Above the toolkit's tags made since, so that the red shows over their colours.
+    gtk_text_tag_set_priority(mHighlightTag, gtk_text_tag_table_get_size(table) - 1);
+    if (on && colour != mHighlightColour) {
+        const GdkRGBA rgba{colour.Red() / 255.0, colour.Green() / 255.0, colour.Blue() / 255.0,
+                           1.0};
+        g_object_set(mHighlightTag, "foreground-rgba", &rgba, nullptr);
+        mHighlightColour = colour;
+    }
+    GtkTextIter from, to;
+    gtk_text_buffer_get_iter_at_offset(mBuffer, &from, gint(pos));
+    gtk_text_buffer_get_iter_at_offset(mBuffer, &to, gint(pos + 1));
+    if (on) {
+        gtk_text_buffer_apply_tag(mBuffer, mHighlightTag, &from, &to);
+    } else {
+        gtk_text_buffer_remove_tag(mBuffer, mHighlightTag, &from, &to);
+    }
+    return true;
+}
+
 void NyqTextCtrl::Native::Detach() {
+    mHighlightTag = nullptr;
     if (!mBuffer) {
         return;
     }

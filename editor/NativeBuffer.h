@@ -44,6 +44,12 @@ class NyqTextCtrl::Native {
     // False where only the toolkit's own AppendText gives the same result.
     bool Append(const wxString& text);
     bool StylePending() const;
+
+    // ---- the paren highlight ----
+    // Puts the highlight colour on the character at `pos` (< the text's length), or takes it
+    // off so that the character shows the colour the rest of the text has. False when no
+    // buffer is held.
+    bool PaintHighlight(long pos, const wxColour& colour, bool on);
     // Applies the default style to the text appended since the last time.
     void FlushStyle();
 
@@ -91,4 +97,7 @@ class NyqTextCtrl::Native {
     unsigned mFollowIdle = 0;
     GtkAdjustment* mFollowAdjustment = nullptr;
     unsigned long mFollowSignal = 0;
+    // The highlight's own tag in the held buffer, and the colour it gives.
+    GtkTextTag* mHighlightTag = nullptr;
+    wxColour mHighlightColour;
 };

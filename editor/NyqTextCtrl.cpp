@@ -111,6 +111,18 @@ void NyqTextCtrl::StyleInsideText(long from, long to, const wxTextAttr& style) {
     }
 }
 
+void NyqTextCtrl::PaintPairChar(long pos, bool highlight) {
+    const wxTextAttr& style = highlight ? mHighlightStyle : mNormalStyle;
+    if (pos < 0 || pos >= TextLength()) {
+        return;
+    }
+    // On GTK a tag of the highlight's own: taken off, it leaves the character in the colour of
+    // the rest of the text, which mNormalStyle holds.
+    if (!mNative || !mNative->PaintHighlight(pos, style.GetTextColour(), highlight)) {
+        StyleInsideText(pos, pos + 1, style);
+    }
+}
+
 void NyqTextCtrl::HighlightPair(long open, long close) {
     if (mHighlightShown && open == mHighlightOpen && close == mHighlightClose) {
         return;
@@ -120,8 +132,8 @@ void NyqTextCtrl::HighlightPair(long open, long close) {
     }
     mHighlightOpen = open;
     mHighlightClose = close;
-    StyleInsideText(open, open + 1, mHighlightStyle);
-    StyleInsideText(close, close + 1, mHighlightStyle);
+    PaintPairChar(open, true);
+    PaintPairChar(close, true);
 #ifndef __WXGTK__
     // Elsewhere the normal style on the empty range after each paren keeps text typed there
     // from taking the red. A GTK buffer gives inserted text no colour of its neighbours, so
@@ -136,8 +148,8 @@ void NyqTextCtrl::HighlightPair(long open, long close) {
 void NyqTextCtrl::RemoveHighlight() {
     // No Freeze()/Thaw() here: on GTK a thaw lays the whole text out again (seconds in a big
     // script), and the two style changes are painted together at the next frame anyway.
-    StyleInsideText(mHighlightOpen, mHighlightOpen + 1, mNormalStyle);
-    StyleInsideText(mHighlightClose, mHighlightClose + 1, mNormalStyle);
+    PaintPairChar(mHighlightOpen, false);
+    PaintPairChar(mHighlightClose, false);
     mHighlightOpen = -1;
     mHighlightClose = -1;
     mHighlightShown = false;

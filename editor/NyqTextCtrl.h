@@ -78,6 +78,8 @@ class NyqTextCtrl : public wxTextCtrl {
     bool TextIsKept() const;
     // Whether appended text still waits for its style (for the tests).
     bool AppendedStylePending() const;
+    // Colours the character at `pos` as highlighted or normal, if it lies inside the text.
+    void PaintPairChar(long pos, bool highlight);
     // SetStyle on [from, to) if that range lies inside the text, else nothing.
     void StyleInsideText(long from, long to, const wxTextAttr& style);
 

@@ -650,7 +650,7 @@ TEST_F(EditorTest, IndexEqualsAWholePassAfterEveryEdit) {
 }
 
 // The colours follow the theme: a pair whose highlight is taken away shows the colour the rest of
-// the text has (the theme's), and the red can be read on the theme's background. Runs under the
+// the text has (the theme's; the old stock black vanished on a dark one), and the red can be read on the theme's background. Runs under the
 // default theme and again, as a test of its own, under GTK_THEME=Adwaita:dark, where the old
 // stock black made the parens vanish.
 TEST_F(EditorTest, ColoursFollowTheTheme) {
@@ -678,11 +678,11 @@ TEST_F(EditorTest, ColoursFollowTheTheme) {
     for (long pos : {0L, 2L}) {
         wxTextAttr after;
         ASSERT_TRUE(mEditor->GetStyle(pos, after));
-        EXPECT_EQ(after.GetTextColour().GetAsString(wxC2S_HTML_SYNTAX), fg.GetAsString(wxC2S_HTML_SYNTAX))
+        // As the rest of the text: no colour of its own (the control's is drawn), or that one.
+        EXPECT_EQ(after.HasTextColour(), plain.HasTextColour()) << "at " << pos;
+        const wxColour shown = after.HasTextColour() ? after.GetTextColour() : fg;
+        EXPECT_EQ(shown.GetAsString(wxC2S_HTML_SYNTAX), fg.GetAsString(wxC2S_HTML_SYNTAX))
             << "at " << pos;
-        if (plain.HasTextColour()) {
-            EXPECT_EQ(after.GetTextColour(), plain.GetTextColour()) << "at " << pos;
-        }
     }
     EXPECT_GE(Contrast(rgb(fg), rgb(bg)), 4.5);
 }
