@@ -10,7 +10,7 @@
 #include <vector>
 
 class GapText {
-public:
+  public:
     size_t Length() const { return mBuf.size() - GapSize(); }
     // The scan byte of the character at `pos` (< Length()).
     char At(size_t pos) const { return pos < mGapStart ? mBuf[pos] : mBuf[pos + GapSize()]; }
@@ -26,10 +26,14 @@ public:
     // The text in two pieces, in order: before the gap and after it.
     std::string_view Front() const { return {mBuf.data(), mGapStart}; }
     std::string_view Back() const { return {mBuf.data() + mGapEnd, mBuf.size() - mGapEnd}; }
+    // The bytes from `pos` (< Length()) to the end of the piece that holds it.
+    std::string_view PieceAt(size_t pos) const {
+        return pos < mGapStart ? Front().substr(pos) : Back().substr(pos - mGapStart);
+    }
     // Bytes held, text and gap: what the copy costs in memory.
     size_t Capacity() const { return mBuf.size(); }
 
-private:
+  private:
     size_t GapSize() const { return mGapEnd - mGapStart; }
     void MoveGap(size_t pos);
     // Copies the text positions [from, to) to `out`.

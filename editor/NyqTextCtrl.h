@@ -9,13 +9,16 @@
 
 #include "EditHistory.h"
 #include "GapText.h"
+#include "ParenIndex.h"
 #include "ParenScan.h"
+#include "SexprMoves.h"
 
 class wxKeyEvent;
 class wxUpdateUIEvent;
+class wxSysColourChangedEvent;
 
 class NyqTextCtrl : public wxTextCtrl {
-public:
+  public:
     NyqTextCtrl(wxWindow* parent, wxWindowID id, const wxString& value, const wxPoint& pos,
                 const wxSize& size, long style);
     ~NyqTextCtrl() override;
@@ -58,23 +61,22 @@ public:
     bool CanRedo() const override;
     void Redo() override;
 
-protected:
+  protected:
     // SetValue and ChangeValue (a file loaded, the editor re-created) start a fresh history.
     void DoSetValue(const wxString& value, int flags) override;
 
-private:
+  private:
     // Tests look inside through a probe of their own.
     friend class NyqTextCtrlProbe;
 
-    // Glue to the native text buffer (NyqTextCtrl.cpp): its insert and delete signals keep
-    // mText equal to the control's text.
+    // The hold on the native text buffer (NativeBuffer.cpp): its insert and delete signals keep
+    // mText, the paren index and the history current.
     class Native;
     friend class Native;
 
+    // ---- paren index and highlight (NyqTextCtrl.cpp) ----
     void RebuildParenMaps();
     void RemoveHighlight();
-    void MoveToPair(long open, long close);
-    void MoveToChosen(const ParenMap::Entry& pair);
     // The character directly before position `pos` (as the scan reads it: exact for ASCII, the
     // only characters looked for); 0 at position 0.
     wxChar CharBefore(long pos) const;
@@ -86,10 +88,16 @@ private:
     bool TextIsKept() const;
     // Whether appended text still waits for its style (for the tests).
     bool AppendedStylePending() const;
+    // Colours the character at `pos` as highlighted or normal, if it lies inside the text.
+    void PaintPairChar(long pos, bool highlight);
     // SetStyle on [from, to) if that range lies inside the text, else nothing.
     void StyleInsideText(long from, long to, const wxTextAttr& style);
 
-    // ---- edit history ----
+    // ---- S-expression moves (SexprMoves.cpp) ----
+    // Applies `move` to the caret and the highlight.
+    void Go(SexprMove move);
+
+    // ---- edit history (NyqTextCtrlHistory.cpp) ----
     // Called by the native buffer before each insertion and deletion.
     void RecordEdit(EditHistory::Edit edit);
     // Whether edits are recorded now (not while replaying one, not when read-only).
@@ -104,6 +112,11 @@ private:
     void OnKeyUp(wxKeyEvent& event);
     void OnUpdateUI(wxUpdateUIEvent& event);
 
+    // ---- colours (NyqTextCtrl.cpp) ----
+    // The normal colour from the control's own text colour, the highlight from its background.
+    void TakeThemeColours();
+    void OnSysColourChanged(wxSysColourChangedEvent& event);
+
     ParenMap mOpenToClose;
     ParenMap mCloseToOpen;
     long mHighlightOpen;
@@ -112,6 +125,13 @@ private:
     wxTextAttr mHighlightStyle;
     wxTextAttr mNormalStyle;
 
+    // The highlighted pair is painted as recorded: no edit and no other style since. Asked to
+    // highlight that very pair again (the idle check right after a key-up does), the control
+    // then has nothing to repaint; each repaint costs two to four toolkit style calls that each
+    // walk the buffer's style runs (~0.6 M instructions at 4 MB).
+    bool mHighlightShown = false;
+    bool mStylingPair = false;
+
     std::unique_ptr<Native> mNative;
     // The control's text as the scan reads it, kept current from the native buffer while
     // mNative is attached.
@@ -119,10 +139,8 @@ private:
     // The text changed while the control was read-only: mText is out of date until the
     // control is made editable again.
     bool mTextStale = false;
-    // Counts the text's changes, so that a rebuild for text already scanned costs nothing.
-    uint64_t mTextVersion = 0;
-    uint64_t mScannedVersion = UINT64_MAX;
-    ParenScanner mScanner;
+    // Keeps the two maps equal to a whole pass over mText, rescanning only around each edit.
+    ParenIndex mIndex{mOpenToClose, mCloseToOpen};
 
     EditHistory mHistory;
     // Nesting of the native buffer's user actions (a key, a paste, a cut...).

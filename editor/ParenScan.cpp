@@ -13,7 +13,9 @@ namespace {
 constexpr int64_t kMaxPos = std::numeric_limits<int32_t>::max();
 
 // The bits of a 64-byte block from `at` up (none for 64).
-inline uint64_t From(int at) { return at >= 64 ? 0 : ~uint64_t(0) << at; }
+inline uint64_t From(int at) {
+    return at >= 64 ? 0 : ~uint64_t(0) << at;
+}
 
 // Bit i set where an odd number of the bits 0..i of x are set: for a block's quotes, which
 // bytes lie inside a string.
@@ -47,28 +49,65 @@ inline ParenScanner::BlockMasks MasksOf(const char* p) {
 
 }  // namespace
 
+size_t ParenMap::LowerBound(long key) const {
+    // Real positions keep the order of the stored ones.
+    const Entry* first = mEntries.data();
+    const Entry* it = std::lower_bound(first, first + mSize, key,
+                                       [this](const Entry& e, long k) { return Real(e.key) < k; });
+    return size_t(it - first);
+}
+
 bool ParenMap::Find(long key, long* value) const {
-    const Entry* it =
-        std::lower_bound(begin(), end(), key, [](const Entry& e, long k) { return e.key < k; });
-    if (it == end() || it->key != key) {
+    const size_t at = LowerBound(key);
+    if (at == mSize || Real(mEntries[at].key) != key) {
         return false;
     }
     if (value) {
-        *value = it->value;
+        *value = Real(mEntries[at].value);
     }
     return true;
 }
 
+void ParenMap::ApplyShift() {
+    if (mShiftBy != 0) {
+        for (size_t i = 0; i < mSize; ++i) {
+            mEntries[i] = Real(mEntries[i]);
+        }
+    }
+    mShiftFrom = kNoShift;
+    mShiftBy = 0;
+}
+
+bool ParenScanner::Lex::operator==(const Lex& o) const {
+    if (state != o.state) {
+        return false;
+    }
+    if (state != State::BlockComment) {
+        return true;
+    }
+    auto counts = [](char c) { return c == '#' || c == '|' ? c : 0; };
+    return commentDepth == o.commentDepth && counts(prev) == counts(o.prev);
+}
+
 void ParenScanner::Begin(ParenMap& openToClose, ParenMap& closeToOpen) {
+    Resume(openToClose, closeToOpen, nullptr, 0, Lex{});
+}
+
+void ParenScanner::Resume(ParenMap& openToClose, ParenMap& closeToOpen, ParenMap* unmatchedCloses,
+                          int64_t pos, const Lex& lex) {
     mOpenToClose = &openToClose;
     mCloseToOpen = &closeToOpen;
-    mOpenToClose->mSize = 0;
-    mCloseToOpen->mSize = 0;
+    mUnmatchedCloses = unmatchedCloses;
+    mOpenToClose->Clear();
+    mCloseToOpen->Clear();
+    if (mUnmatchedCloses) {
+        mUnmatchedCloses->Clear();
+    }
     mDepth = 0;
-    mPos = 0;
-    mState = State::Code;
-    mCommentDepth = 0;
-    mPrev = 0;
+    mPos = pos;
+    mState = lex.state;
+    mCommentDepth = lex.commentDepth;
+    mPrev = lex.prev;
     MakeRoom(0);
 }
 
@@ -82,6 +121,9 @@ void ParenScanner::MakeRoom(size_t parens) {
     };
     grow(mOpenToClose->mEntries, mOpenToClose->mSize);
     grow(mCloseToOpen->mEntries, mCloseToOpen->mSize);
+    if (mUnmatchedCloses) {
+        grow(mUnmatchedCloses->mEntries, mUnmatchedCloses->mSize);
+    }
     grow(mStack, mDepth);
 }
 
@@ -148,6 +190,8 @@ void ParenScanner::Paren(bool open, int32_t pos) {
         const ParenMap::Entry top = mStack[--mDepth];
         opens[top.key].value = pos;
         mCloseToOpen->mEntries[mCloseToOpen->mSize++] = {pos, top.value};
+    } else if (mUnmatchedCloses) {
+        mUnmatchedCloses->mEntries[mUnmatchedCloses->mSize++] = {pos, -1};
     }
 }
 
@@ -169,6 +213,9 @@ void ParenScanner::Feed(const char* text, size_t length) {
         ParenMap::Entry* const opens = mOpenToClose->mEntries.data();
         ParenMap::Entry* const closes = mCloseToOpen->mEntries.data();
         ParenMap::Entry* const stack = mStack.data();
+        ParenMap::Entry* const strays =
+            mUnmatchedCloses ? mUnmatchedCloses->mEntries.data() : nullptr;
+        size_t nStrays = mUnmatchedCloses ? mUnmatchedCloses->mSize : 0;
         size_t nOpens = mOpenToClose->mSize;
         size_t nCloses = mCloseToOpen->mSize;
         size_t depth = mDepth;
@@ -267,6 +314,8 @@ void ParenScanner::Feed(const char* text, size_t length) {
                     const ParenMap::Entry top = stack[--depth];
                     opens[top.key].value = pos + bit;
                     closes[nCloses++] = {pos + bit, top.value};
+                } else if (strays) {
+                    strays[nStrays++] = {pos + bit, -1};
                 }
             }
             // A '#' in code at the end: the next byte decides.
@@ -276,6 +325,9 @@ void ParenScanner::Feed(const char* text, size_t length) {
         }
         mOpenToClose->mSize = nOpens;
         mCloseToOpen->mSize = nCloses;
+        if (mUnmatchedCloses) {
+            mUnmatchedCloses->mSize = nStrays;
+        }
         mDepth = depth;
         mState = state;
         mCommentDepth = commentDepth;

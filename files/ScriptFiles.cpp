@@ -158,10 +158,8 @@ void Kettova::OnFileNew(wxCommandEvent&) {
     }
     // The folder stays: it is where the next Open dialog starts.
     mScriptFile.SetFullName(wxEmptyString);
-    while (mScriptEditor->CanUndo()) {
-        mScriptEditor->Undo();
-    }
-    mScriptEditor->Clear();
+    // One text change however long the history, which starts afresh: nothing to undo.
+    mScriptEditor->SetValue(wxEmptyString);
     mScriptEditor->DiscardEdits();
     mScriptFormat = TextFormat();
     mEditorHoldsFile = false;

@@ -1,13 +1,21 @@
 // libFuzzer target for the paren scan: any text, in any pieces, must scan without a fault into
 // an index of well-formed pairs that the two maps agree on, whether it comes as characters or
-// as the bytes the control keeps.
+// as the bytes the control keeps. After the text, an edit script: the index kept up to date
+// edit by edit must equal the whole pass after every refresh.
+//
+// Input: the text up to the first zero byte, then edits of four bytes each (what, position low
+// and high byte, length) followed, for an insertion, by the inserted bytes.
 #include <cstddef>
 #include <cstdint>
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
+#include "GapText.h"
+#include "ParenIndex.h"
 #include "ParenScan.h"
 
 namespace {
@@ -35,10 +43,56 @@ void Check(bool ok) {
     }
 }
 
+void CheckEdits(const std::wstring& start, const uint8_t* script, size_t size) {
+    std::wstring text = start;
+    GapText kept;
+    kept.Assign(text);
+    ParenMap openToClose, closeToOpen;
+    // Small blocks put block starts everywhere; the first byte chooses how small.
+    const size_t minBlock = size > 0 ? 1 + script[0] % 64 : ParenIndex::kMinBlock;
+    ParenIndex index(openToClose, closeToOpen, minBlock, minBlock * 4);
+    index.Refresh(kept);
+    Check(index.Verify(kept).empty());
+    for (size_t i = size > 0 ? 1 : 0; i + 4 <= size;) {
+        const uint8_t what = script[i];
+        const size_t pos = (script[i + 1] | size_t(script[i + 2]) << 8) % (text.size() + 1);
+        const size_t n = script[i + 3];
+        i += 4;
+        if (what & 1) {
+            const size_t take = std::min(n, size - i);
+            const std::wstring piece = TextOf(script + i, take);
+            i += take;
+            index.NoteEdit(pos, 0, piece.size());
+            text.insert(pos, piece);
+            kept.Insert(pos, piece);
+        } else {
+            const size_t count = std::min(text.size() - pos, (what & 4) ? n * 64 : n);
+            index.NoteEdit(pos, count, 0);
+            text.erase(pos, count);
+            kept.Erase(pos, count);
+        }
+        // Edits pile up between refreshes now and then, as a replace does.
+        if (!(what & 2)) {
+            index.Refresh(kept);
+            if (!index.Verify(kept).empty()) {
+                std::fprintf(stderr, "%s\n", index.Verify(kept).c_str());
+                std::abort();
+            }
+        }
+    }
+    index.Refresh(kept);
+    Check(index.Verify(kept).empty());
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    const std::wstring text = TextOf(data, size);
+    const uint8_t* zero = static_cast<const uint8_t*>(std::memchr(data, 0, size));
+    const size_t textSize = zero ? size_t(zero - data) : size;
+    const std::wstring text = TextOf(data, textSize);
+    if (zero) {
+        CheckEdits(text, zero + 1, size - textSize - 1);
+    }
     ParenMap openToClose, closeToOpen;
     ScanParens(text, openToClose, closeToOpen);
 
@@ -74,8 +128,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (!text.empty()) {
         std::string bytes(text.size(), '\0');
         std::transform(text.begin(), text.end(), bytes.begin(), ScanByte);
-        const size_t cut1 = size > 0 ? data[0] % (text.size() + 1) : 0;
-        const size_t cut2 = cut1 + (size > 1 ? data[1] % (text.size() - cut1 + 1) : 0);
+        const size_t cut1 = textSize > 0 ? data[0] % (text.size() + 1) : 0;
+        const size_t cut2 = cut1 + (textSize > 1 ? data[1] % (text.size() - cut1 + 1) : 0);
         ParenMap o2, c2;
         ParenScanner scanner;
         scanner.Begin(o2, c2);

@@ -14,6 +14,12 @@
 #include <string>
 #include <vector>
 
+#if __has_include(<valgrind/callgrind.h>)
+#include <valgrind/callgrind.h>
+#else
+#define CALLGRIND_START_INSTRUMENTATION
+#define CALLGRIND_STOP_INSTRUMENTATION
+#endif
 #include <wx/app.h>
 #include <wx/frame.h>
 #include <wx/init.h>
@@ -113,25 +119,31 @@ double Median(std::vector<double> v) {
     return v[v.size() / 2];
 }
 
-// Typing in the middle of the text.
-std::vector<double> Typing(bool ours, const wxString& code, int reps) {
+// Typing in the middle of the text (or at `at`).
+std::vector<double> Typing(bool ours, const wxString& code, int reps, long at = -1) {
     Bench b(ours, code);
-    b.text->SetInsertionPoint(long(code.length() / 2));
+    b.text->SetInsertionPoint(at >= 0 ? at : long(code.length() / 2));
     Drain();
     b.Press('x');  // warm-up
     std::vector<double> t;
+    CALLGRIND_START_INSTRUMENTATION;
     for (int i = 0; i < reps; ++i) {
         t.push_back(b.Press('a' + i % 26));
     }
+    CALLGRIND_STOP_INSTRUMENTATION;
     return t;
 }
 
-// Right arrow from just before a ')' to just after it, in the middle of the text.
+// Right arrow from just before a ')' to just after it, in the middle of the text: two ')' of
+// different pairs in turn, so that every key shows a pair other than the one already red.
 std::vector<double> ArrowOntoClose(bool ours, const wxString& code, int reps) {
     Bench b(ours, code);
-    const long close = long(code.find(')', code.length() / 2));
+    const long closes[2] = {long(code.find(')', code.length() / 2)),
+                            long(code.find(')', code.length() / 2 + 500))};
     std::vector<double> t;
+    CALLGRIND_START_INSTRUMENTATION;
     for (int i = 0; i <= reps; ++i) {
+        const long close = closes[i % 2];
         b.text->SetInsertionPoint(close);
         Drain();
         const double ms = b.Press(WXK_RIGHT);
@@ -143,7 +155,32 @@ std::vector<double> ArrowOntoClose(bool ours, const wxString& code, int reps) {
             t.push_back(ms);
         }
     }
+    CALLGRIND_STOP_INSTRUMENTATION;
     return t;
+}
+
+// A '"' typed at the start of a line of code in the middle: the rest of the text turns into a
+// string (and what was string into code); Backspace turns it back. Both keys timed.
+void QuoteAndBack(bool ours, const wxString& code, int reps, std::vector<double>& quote,
+                  std::vector<double>& back) {
+    Bench b(ours, code);
+    const long at = long(code.find("\n(", code.length() / 2)) + 1;
+    CALLGRIND_START_INSTRUMENTATION;
+    for (int i = 0; i <= reps; ++i) {
+        b.text->SetInsertionPoint(at);
+        Drain();
+        const double q = b.Press('"');
+        const double k = b.Press(WXK_BACK);
+        if (b.text->GetLastPosition() != long(code.length())) {
+            std::fprintf(stderr, "the quote was not taken back\n");
+            std::exit(1);
+        }
+        if (i > 0) {
+            quote.push_back(q);
+            back.push_back(k);
+        }
+    }
+    CALLGRIND_STOP_INSTRUMENTATION;
 }
 
 // One whole pass of the paren scan over the text as the editor keeps it, with nothing else:
@@ -170,8 +207,14 @@ double ScanAlone(const wxString& code, int reps) {
 
 int main(int argc, char** argv) {
     const int reps = argc > 1 ? std::atoi(argv[1]) : 15;
-    // "type" or "arrow": only the editor at 4 MB, for a profiler.
+    // "type", "arrow" or "quote": only the editor at 4 MB (the bare control with "bare" after
+    // it; another size in characters after that), for a profiler. Under callgrind only the
+    // timed keys are instrumented:
+    //   valgrind --tool=callgrind --instr-atstart=no --toggle-collect=g_main_context_dispatch
+    //       build-perf/bin/editor_bench 10 type bare
     const std::string only = argc > 2 ? argv[2] : "";
+    const bool bare = argc > 3 && std::string(argv[3]) == "bare";
+    const size_t onlySize = argc > 4 ? size_t(std::atol(argv[4])) : 4'000'000;
     wxApp::SetInstance(new App);
     if (!wxEntryStart(argc, argv) || !wxTheApp->CallOnInit()) {
         std::fprintf(stderr, "cannot start the toolkit (is there a display?)\n");
@@ -185,8 +228,18 @@ int main(int argc, char** argv) {
     } sizes[] = {{"10 KB", 10'000}, {"100 KB", 100'000}, {"860 KB", 860'000}, {"4 MB", 4'000'000}};
 
     if (!only.empty()) {
-        const wxString code = MakeNyquistCode(4'000'000);
-        const auto t = only == "type" ? Typing(true, code, reps) : ArrowOntoClose(true, code, reps);
+        wxString code = MakeNyquistCode(onlySize);
+        std::vector<double> t, back;
+        if (only == "type") {
+            t = Typing(!bare, code, reps);
+        } else if (only == "line") {
+            code.Replace("\n", " ");
+            t = Typing(!bare, code, reps, 0);
+        } else if (only == "quote") {
+            QuoteAndBack(!bare, code, reps, t, back);
+        } else {
+            t = ArrowOntoClose(!bare, code, reps);
+        }
         std::printf("%s: median %.2f ms\n", only.c_str(), Median(t));
         return 0;
     }
@@ -194,6 +247,7 @@ int main(int argc, char** argv) {
     std::printf("| size | bare: type | editor: type | ratio | bare: Right onto ')' | "
                 "editor: Right onto ')' | ratio | scan alone | scan / bare type |\n"
                 "|---|---:|---:|---:|---:|---:|---:|---:|---:|\n");
+    wxString biggest;
     for (const auto& size : sizes) {
         const wxString code = MakeNyquistCode(size.chars);
         // Bare and editor alternate, twice, so that drift of a shared machine hits both.
@@ -209,10 +263,32 @@ int main(int argc, char** argv) {
         const double scan = ScanAlone(code, reps);
         std::printf("| %s | %.2f | %.2f | %.2f | %.2f | %.2f | %.2f | %.3f | %.2f |\n", size.label,
                     bt, ot, ot / bt, ba, oa, oa / ba, scan, scan / bt);
-        std::printf("|   (ratios against the bare control's typed key) | | | %.2f | | | %.2f | | |\n",
-                    ot / bt, oa / bt);
         std::fflush(stdout);
+        biggest = code;
     }
+
+    // The edits that reach far, and the bare control's own slow case.
+    std::vector<double> bareQuote, ourQuote, bareBack, ourBack;
+    for (int round = 0; round < 2; ++round) {
+        QuoteAndBack(false, biggest, reps, bareQuote, bareBack);
+        QuoteAndBack(true, biggest, reps, ourQuote, ourBack);
+    }
+    wxString line = MakeNyquistCode(1'000'000);
+    line.Replace("\n", " ");
+    // The bare control takes seconds per key here: fewer keys.
+    const int lineReps = std::max(3, reps / 3);
+    std::vector<double> bareLine, ourLine;
+    for (int round = 0; round < 2; ++round) {
+        for (double v : Typing(false, line, lineReps, 0)) bareLine.push_back(v);
+        for (double v : Typing(true, line, lineReps, 0)) ourLine.push_back(v);
+    }
+    std::printf("\n| far-reaching keys | bare | editor | ratio |\n|---|---:|---:|---:|\n");
+    std::printf("| 4 MB: '\"' turning the rest into a string | %.2f | %.2f | %.2f |\n",
+                Median(bareQuote), Median(ourQuote), Median(ourQuote) / Median(bareQuote));
+    std::printf("| 4 MB: Backspace turning it back | %.2f | %.2f | %.2f |\n", Median(bareBack),
+                Median(ourBack), Median(ourBack) / Median(bareBack));
+    std::printf("| 1 MB single line: typing at its start | %.2f | %.2f | %.2f |\n",
+                Median(bareLine), Median(ourLine), Median(ourLine) / Median(bareLine));
     wxTheApp->OnExit();
     wxEntryCleanup();
     return 0;

@@ -25,6 +25,8 @@ public:
     // The control's own copy of its text, as the rebuild reads it (a ScanByte per character).
     std::string KeptText() const { return mCtrl->mText.ToString(); }
     bool KeepsText() const;
+    // Empty if the control's incremental index equals a whole pass over its kept text.
+    std::string IndexProblem() const { return mCtrl->mIndex.Verify(mCtrl->mText); }
     bool StylePending() const { return mCtrl->AppendedStylePending(); }
 
 private:

@@ -11,6 +11,7 @@
 #include <wx/dataobj.h>
 
 #include "EditorFixture.h"
+#include "HighlightColour.h"
 #include "ParenScan.h"
 
 namespace {
@@ -433,6 +434,35 @@ TEST_F(EditorTest, StalePairPastTheEndIsLeftAlone) {
     }
 }
 
+// Asked for the pair already red, the control repaints nothing, unless something may have
+// taken the colour away meanwhile: another style over it, or an edit at the pair's place.
+TEST_F(EditorTest, SamePairIsRepaintedOnlyWhenItsColourMayBeGone) {
+    Open();
+    mEditor->SetValue("(a) b");
+    mEditor->SetInsertionPoint(3);
+    Settle();
+    ASSERT_EQ(RedPositions(), (std::vector<long>{0, 2}));
+    const struct {
+        const char* what;
+        std::function<void()> change;
+    } changes[] = {
+        {"a style over the pair",
+         [this] {
+             wxTextAttr blue;
+             blue.SetTextColour(*wxBLUE);
+             mEditor->SetStyle(0, 3, blue);
+         }},
+        {"the open paren typed over", [this] { mEditor->Replace(0, 1, "("); }},
+    };
+    for (const auto& c : changes) {
+        SCOPED_TRACE(c.what);
+        c.change();
+        ASSERT_NE(RedPositions(), (std::vector<long>{0, 2}));
+        mEditor->HighlightPair(0, 2);
+        EXPECT_EQ(RedPositions(), (std::vector<long>{0, 2}));
+    }
+}
+
 // ---- the kept copy of the text ----------------------------------------------------------------
 
 // The rebuild reads a copy of the text that follows the native buffer edit by edit; after any
@@ -525,6 +555,136 @@ TEST_F(EditorTest, KeptTextFollowsEveryKindOfEdit) {
         mEditor->MarkDirty();
         ASSERT_EQ(probe.Pairs(), ScanOf(value)) << "after step " << step;
     }
+}
+
+// The index is updated edit by edit, rescanning only around each change; after every step of
+// long random sessions in a big script it must equal a fresh whole pass over GetValue(). The
+// steps reach far: quotes and comment openers typed or removed far from the end, deletions over
+// many parens, pastes, undo and redo of big steps, a whole new value.
+TEST_F(EditorTest, IndexEqualsAWholePassAfterEveryEdit) {
+    Open();
+    NyqTextCtrlProbe probe(mEditor);
+    std::mt19937 rng(13);
+    wxString code;
+    for (int i = 0; code.length() < 30000; ++i) {
+        code += wxString::Format("(defun f%d (x) ; shape %d\n  (let ((y \"a (b\")) (* x (+ y %d))))\n"
+                                 "#| old (version) |#\n",
+                                 i, i, i);
+    }
+    const std::vector<wxString> pieces = {
+        "(", ")", "\"", ";", "#|", "|#", "#", "|", "\n", "x", wxString::FromUTF8("é"),
+        wxString::FromUTF8("\xF0\x9F\x98\x80"), wxString::FromUTF8("中 (a)"),
+        "(mult (osc 60) 0.5)", "))", "((", "; (\n"};
+    auto piece = [&] { return pieces[rng() % pieces.size()]; };
+    auto somewhere = [&] { return long(rng() % (mEditor->GetLastPosition() + 1)); };
+    mEditor->SetValue(code);
+
+    for (int step = 0; step < 2500; ++step) {
+        const int kind = int(rng() % 12);
+        switch (kind) {
+            case 0:
+            case 1:
+                mEditor->SetInsertionPoint(somewhere());
+                mEditor->WriteText(piece());
+                break;
+            case 2: {
+                // Deletions from a character to thousands, over many parens.
+                const long a = somewhere();
+                const long n = rng() % 3 == 0 ? long(rng() % 3000) : long(rng() % 3);
+                mEditor->Remove(a, std::min(a + n, mEditor->GetLastPosition()));
+                break;
+            }
+            case 3: {
+                const long a = somewhere(), b = somewhere();
+                mEditor->Replace(std::min(a, b), std::min(std::min(a, b) + 200, std::max(a, b)),
+                                 piece());
+                break;
+            }
+            case 4:
+            case 5:
+                mEditor->Undo();
+                break;
+            case 6:
+                mEditor->Redo();
+                break;
+            case 7:
+                if (rng() % 20 == 0) {
+                    mEditor->SetValue(code.Mid(rng() % 1000, 5000 + rng() % 25000));
+                } else if (rng() % 20 == 0) {
+                    mEditor->ChangeValue(code.Left(rng() % 8000));
+                }
+                break;
+            case 8:
+                if (step % 4 == 0 && wxTheClipboard->Open()) {
+                    wxTheClipboard->SetData(
+                        new wxTextDataObject(rng() % 2 ? code.Mid(rng() % 20000, rng() % 3000)
+                                                       : piece() + piece()));
+                    wxTheClipboard->Close();
+                    const wxString before = mEditor->GetValue();
+                    const long a = somewhere();
+                    mEditor->SetSelection(a, std::min(a + long(rng() % 50), mEditor->GetLastPosition()));
+                    mEditor->Paste();
+                    WaitFor([&] { return mEditor->GetValue() != before; }, 1000);
+                }
+                break;
+            case 9:
+                if (step % 8 == 0) {
+                    mEditor->SetInsertionPoint(somewhere());
+                    const int keys[] = {'(', ')', '"', ';', '#', '|', 'a', WXK_BACK, WXK_DELETE,
+                                        WXK_RETURN};
+                    Press(keys[rng() % std::size(keys)]);
+                }
+                break;
+            default:
+                // A quote or a comment opener far from the end of the text, and later its undo.
+                mEditor->SetInsertionPoint(long(rng() % (1 + mEditor->GetLastPosition() / 10)));
+                mEditor->WriteText(rng() % 2 ? "\"" : rng() % 2 ? "#|" : ";");
+                break;
+        }
+        // As the window does on a text event (ChangeValue sends none).
+        mEditor->MarkDirty();
+        const wxString value = mEditor->GetValue();
+        ASSERT_EQ(probe.Pairs(), ScanOf(value)) << "after step " << step << " of kind " << kind;
+        ASSERT_EQ(probe.IndexProblem(), "") << "after step " << step << " of kind " << kind;
+    }
+}
+
+// The colours follow the theme: a pair whose highlight is taken away shows the colour the rest of
+// the text has (the theme's; the old stock black vanished on a dark one), and the red can be read on the theme's background. Runs under the
+// default theme and again, as a test of its own, under GTK_THEME=Adwaita:dark, where the old
+// stock black made the parens vanish.
+TEST_F(EditorTest, ColoursFollowTheTheme) {
+    Open();
+    auto rgb = [](const wxColour& c) { return Rgb{c.Red(), c.Green(), c.Blue()}; };
+    const wxColour fg = mEditor->GetForegroundColour();
+    const wxColour bg = mEditor->GetBackgroundColour();
+    if (wxString(wxGetenv("GTK_THEME")).Contains(":dark")) {
+        // The dark theme really is in force: light text on a dark background.
+        EXPECT_LT(Contrast(rgb(bg), {0, 0, 0}), 3.0) << bg.GetAsString(wxC2S_HTML_SYNTAX);
+        EXPECT_GT(Contrast(rgb(fg), {0, 0, 0}), 7.0) << fg.GetAsString(wxC2S_HTML_SYNTAX);
+    }
+    mEditor->SetValue("(a) b");
+    wxTextAttr plain;
+    ASSERT_TRUE(mEditor->GetStyle(4, plain));
+    mEditor->SetInsertionPoint(3);
+    Settle();
+    wxTextAttr red;
+    ASSERT_TRUE(mEditor->GetStyle(0, red));
+    ASSERT_TRUE(red.HasTextColour());
+    EXPECT_GE(Contrast(rgb(red.GetTextColour()), rgb(bg)), kReadableContrast);
+    EXPECT_EQ(red.GetTextColour(), wxColour(255, 0, 0)) << "stock red reads on this theme";
+
+    Press(WXK_END);  // a character event takes the highlight away
+    for (long pos : {0L, 2L}) {
+        wxTextAttr after;
+        ASSERT_TRUE(mEditor->GetStyle(pos, after));
+        // As the rest of the text: no colour of its own (the control's is drawn), or that one.
+        EXPECT_EQ(after.HasTextColour(), plain.HasTextColour()) << "at " << pos;
+        const wxColour shown = after.HasTextColour() ? after.GetTextColour() : fg;
+        EXPECT_EQ(shown.GetAsString(wxC2S_HTML_SYNTAX), fg.GetAsString(wxC2S_HTML_SYNTAX))
+            << "at " << pos;
+    }
+    EXPECT_GE(Contrast(rgb(fg), rgb(bg)), 4.5);
 }
 
 }  // namespace

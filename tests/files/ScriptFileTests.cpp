@@ -278,18 +278,32 @@ TEST_F(FileCommandTest, CloseWindowAsksAndThenOnlyHides) {
     EXPECT_TRUE(Script()->IsModified());
 }
 
-TEST_F(FileCommandTest, NewLeavesNothingToUndo) {
+// New costs one text change however long the history (it used to undo every step first), and
+// leaves nothing to undo.
+TEST_F(FileCommandTest, NewIsOneTextChangeAndLeavesNothingToUndo) {
     ForgetLastFile();
     Start();
     ASSERT_TRUE(Focus(Script()));
-    for (const char* step : {"(one)", " (two)", " (three)"}) {
-        Script()->AppendText(step);
+    for (int step = 0; step < 120; ++step) {
+        Script()->AppendText(wxString::Format(" (step %d)", step));
+        // Each turn of the event loop ends a step of the history.
+        wxYield();
     }
     ASSERT_TRUE(Script()->CanUndo());
+    int textEvents = 0;
+    Script()->Bind(wxEVT_TEXT, [&](wxCommandEvent& e) {
+        ++textEvents;
+        e.Skip();
+    });
     wxTEST_DIALOG(p->Command(wxID_NEW), Question(wxID_YES));
+    EXPECT_EQ(textEvents, 1);
     EXPECT_EQ("", Script()->GetValue());
     EXPECT_FALSE(Script()->IsModified());
+    EXPECT_EQ("Kettova - Untitled", w->GetTitle());
     EXPECT_FALSE(Script()->CanUndo());
+    EXPECT_FALSE(p->Enabled(wxID_UNDO, true));
+    Script()->Undo();
+    EXPECT_EQ("", Script()->GetValue());
     EXPECT_FALSE(p->Enabled(wxID_SAVE, true));
     EXPECT_FALSE(p->Enabled(wxID_REVERT_TO_SAVED, true));
 }

@@ -1,0 +1,80 @@
+// ParenIndex: keeps a text's paren index (the two maps ScanParens fills) equal to a whole pass
+// over the text while the text is edited, scanning again only where an edit can change
+// something. Needs no display: tests and the fuzzer check it against the whole pass.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "GapText.h"
+#include "ParenScan.h"
+
+class ParenIndex {
+  public:
+    // The maps are the index this class keeps; they belong to the caller. The block lengths
+    // are for tests, which want many blocks in small texts.
+    ParenIndex(ParenMap& openToClose, ParenMap& closeToOpen, size_t minBlock = kMinBlock,
+               size_t maxBlock = kMaxBlock);
+
+    // The text is about to change at `pos`: `removed` characters there give way to `inserted`.
+    // Edits pile up until the next Refresh.
+    void NoteEdit(size_t pos, size_t removed, size_t inserted);
+    // Brings the index up to `text`, the text after the edits noted since the last refresh.
+    void Refresh(const GapText& text);
+    // The next refresh scans the whole text (the edits since the last one are not known).
+    void Invalidate() { mValid = false; }
+
+    // Empty if the index and everything kept beside it equal a whole pass over `text`;
+    // otherwise the first difference.
+    std::string Verify(const GapText& text) const;
+
+    // The text is cut into blocks, each starting where the scan's state is kept; a block ends
+    // after at least kMinBlock characters where no paren is open, or at kMaxBlock.
+    static constexpr size_t kMinBlock = 2048;
+    static constexpr size_t kMaxBlock = 65536;
+
+  private:
+    struct Block {
+        size_t length;
+        // Open parens waiting for their close at the block's start, and the scan's state there.
+        size_t depth;
+        ParenScanner::Lex lex;
+    };
+
+    // Takes the parens still open at the end of a scan out of its pairs into `left`.
+    static void TakeLeftOpen(ParenMap& opens, ParenMap& left, ParenScanner& scanner);
+    void Rebuild(const GapText& text);
+    void Update(const GapText& text, size_t pos, size_t removed, size_t inserted);
+    // Feeds the characters [from, from + n) to mScanner.
+    void Feed(const GapText& text, size_t from, size_t n);
+    // Feeds [from, to), opening a new block in `blocks` wherever one may end before `to`.
+    void FeedCutting(const GapText& text, size_t from, size_t to, std::vector<Block>& blocks);
+    // Moves every position at or past `from` (none lies in [gapFrom, from)) by `by`.
+    void Shift(long gapFrom, long from, long by);
+    // Replaces the entries of `map` in [lo, hi) (indexes) by `fresh`, and moves the entries
+    // after them by `by`.
+    void Splice(ParenMap& map, size_t lo, size_t hi, const ParenMap& fresh, long by);
+
+    ParenMap& mOpenToClose;
+    ParenMap& mCloseToOpen;
+    const size_t mMinBlock;
+    const size_t mMaxBlock;
+    // The '(' that stay unmatched and the ')' with nothing to pair with (keys only).
+    ParenMap mUnmatchedOpens;
+    ParenMap mUnmatchedCloses;
+    std::vector<Block> mBlocks;
+    bool mValid = false;
+
+    // The edits noted since the last refresh, as one: [mLo, mOldHi) of the old text became
+    // [mLo, mNewHi) of the new.
+    bool mDirty = false;
+    size_t mLo = 0, mOldHi = 0, mNewHi = 0;
+
+    // Scratch, kept to spare allocations.
+    ParenScanner mScanner;
+    ParenMap mRunOpens, mRunCloses, mRunStrays, mRunLeftOpen;
+    std::vector<Block> mRunBlocks;
+    std::vector<ParenMap::Entry> mSpliced;
+};

@@ -1,0 +1,161 @@
+// The incremental paren index against the whole pass: random edit scripts over texts of code,
+// strings and comments, checked after every refresh (pairs, the unmatched parens and the
+// scan's state kept at every block start).
+#include <random>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "GapText.h"
+#include "ParenIndex.h"
+#include "ParenScan.h"
+
+namespace {
+
+const std::vector<std::wstring> kPieces = {
+    L"(",
+    L")",
+    L"\"",
+    L";",
+    L"#|",
+    L"|#",
+    L"#",
+    L"|",
+    L"\n",
+    L"  ",
+    L"x",
+    L"\u00e9",
+    L"\U0001F600",
+    L"(defun f (x) (* x 2))\n",
+    L"(let ((a \"s (\")) a)\n",
+    L"; note (\n",
+    L"#| (nested #| |# ) |#",
+    L"))))",
+    L"((((",
+    L"\"\"",
+};
+
+std::wstring RandomText(std::mt19937& rng, size_t pieces) {
+    std::wstring text;
+    for (size_t i = 0; i < pieces; ++i) {
+        text += kPieces[rng() % kPieces.size()];
+    }
+    return text;
+}
+
+struct Text {
+    std::wstring chars;
+    GapText kept;
+};
+
+// One random edit, noted in the index before it is made, as the native buffer reports them.
+void RandomEdit(std::mt19937& rng, Text& t, ParenIndex& index) {
+    const size_t n = t.chars.size();
+    const size_t pos = n == 0 ? 0 : rng() % (n + 1);
+    switch (rng() % 4) {
+        case 0:
+        case 1: {
+            const std::wstring piece =
+                rng() % 8 == 0 ? RandomText(rng, 1 + rng() % 60) : kPieces[rng() % kPieces.size()];
+            index.NoteEdit(pos, 0, piece.size());
+            t.chars.insert(pos, piece);
+            t.kept.Insert(pos, piece);
+            break;
+        }
+        case 2: {
+            const size_t count =
+                std::min(n - pos, size_t(rng() % 4 == 0 ? rng() % 400 : rng() % 4));
+            index.NoteEdit(pos, count, 0);
+            t.chars.erase(pos, count);
+            t.kept.Erase(pos, count);
+            break;
+        }
+        case 3: {
+            // Replace: a deletion and an insertion at one place.
+            const size_t count = std::min(n - pos, size_t(rng() % 30));
+            const std::wstring piece = kPieces[rng() % kPieces.size()];
+            index.NoteEdit(pos, count, 0);
+            t.chars.erase(pos, count);
+            t.kept.Erase(pos, count);
+            index.NoteEdit(pos, 0, piece.size());
+            t.chars.insert(pos, piece);
+            t.kept.Insert(pos, piece);
+            break;
+        }
+    }
+}
+
+// Block lengths from one character (a block at nearly every place) to the real ones.
+class ParenIndexRandom : public ::testing::TestWithParam<size_t> {};
+
+TEST_P(ParenIndexRandom, EqualsTheWholePassAfterEveryEdit) {
+    const size_t minBlock = GetParam();
+    std::mt19937 rng(unsigned(1000 + minBlock));
+    for (int round = 0; round < 60; ++round) {
+        ParenMap openToClose, closeToOpen;
+        ParenIndex index(openToClose, closeToOpen, minBlock, minBlock * 8);
+        Text t;
+        t.chars = RandomText(rng, rng() % 400);
+        t.kept.Assign(t.chars);
+        index.Refresh(t.kept);
+        ASSERT_EQ(index.Verify(t.kept), "");
+        for (int step = 0; step < 150; ++step) {
+            // Sometimes several edits before one refresh (a replace, an undo of a step).
+            const int edits = rng() % 5 == 0 ? 1 + int(rng() % 4) : 1;
+            for (int e = 0; e < edits; ++e) {
+                RandomEdit(rng, t, index);
+            }
+            index.Refresh(t.kept);
+            ASSERT_EQ(index.Verify(t.kept), "")
+                << "round " << round << " step " << step
+                << " text: " << std::string(t.chars.begin(), t.chars.end());
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(BlockLengths, ParenIndexRandom, ::testing::Values(1, 16, 200, 2048));
+
+// The edits that reach far: a quote or a comment opener far before the end turns the rest of a
+// long text into a string or a comment, and taking it out turns it back; a '(' typed into one
+// form of many; a ')' typed before a stray ')' at the very end.
+TEST(ParenIndex, FarReachingEdits) {
+    std::wstring code;
+    for (int i = 0; i < 400; ++i) {
+        code += L"(defun f" + std::to_wstring(i) + L" (x) (let ((y \"a (\")) (* x y))) ; c\n";
+    }
+    const struct {
+        const char* what;
+        std::wstring insert;
+        std::wstring tail;
+    } cases[] = {
+        {"quote", L"\"", L""},
+        {"line comment", L";", L""},
+        {"block comment", L"#|", L""},
+        {"block closer", L"|#", L""},
+        {"open paren", L"(", L""},
+        {"close paren", L")", L""},
+        {"open paren before a stray close at the end", L"(", L")"},
+        {"close paren before a stray close at the end", L")", L")"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ParenMap openToClose, closeToOpen;
+        ParenIndex index(openToClose, closeToOpen);
+        GapText text;
+        text.Assign(code + c.tail);
+        index.Refresh(text);
+        for (const size_t at : {size_t(10), code.size() / 2, code.size() - 3}) {
+            index.NoteEdit(at, 0, c.insert.size());
+            text.Insert(at, c.insert);
+            index.Refresh(text);
+            ASSERT_EQ(index.Verify(text), "") << "inserted at " << at;
+            index.NoteEdit(at, c.insert.size(), 0);
+            text.Erase(at, c.insert.size());
+            index.Refresh(text);
+            ASSERT_EQ(index.Verify(text), "") << "removed at " << at;
+        }
+    }
+}
+
+}  // namespace
