@@ -267,6 +267,14 @@ TEST_F(AccessibilityTest, TheProjectsWaveformViewDescribesItsClip) {
     EXPECT_EQ(clip->Describe().utf8_string(), Text(atk_object_get_description(AccessibleOf(view))));
     mProject->ChangeClip(nullptr, "Clear");
     EXPECT_EQ("no audio", Text(atk_object_get_description(AccessibleOf(view))));
+
+    // A run that makes a sound: the tree tells what the project now holds, as the bar does.
+    Run("(abs-env (osc 69 0.5))\n", false);
+    ASSERT_NE(nullptr, mProject->GetClip());
+    const std::string made = mProject->GetClip()->Describe().utf8_string();
+    EXPECT_NE(std::string::npos, made.find("0.500 s")) << made;
+    EXPECT_EQ(made, Text(atk_object_get_description(AccessibleOf(view))));
+    EXPECT_NE(std::string::npos, NameOfThe(mProject, ATK_ROLE_STATUSBAR).find(made));
 }
 
 }  // namespace
