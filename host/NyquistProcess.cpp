@@ -28,7 +28,7 @@ using std::chrono::milliseconds;
 // other processor while the view lays out what it was given (a few KB made the two take
 // turns), and small enough that what a Stop still has to show is shown quickly. The pipe is
 // kept small for the same reason.
-constexpr size_t kBacklog = 256 * 1024;
+constexpr size_t kBacklog = 64 * 1024;
 constexpr int kPipeSize = 16 * 1024;
 constexpr size_t kReadSize = 16 * 1024;
 // After the child has gone, how long others of its group may keep the output open before
