@@ -277,21 +277,27 @@ void NyqTextCtrl::Native::OnViewCopy(GtkTextView*, gpointer self) {
 
 // ---- following the end ----
 //
-// Appends scroll nothing themselves. If the view shows the end when an append comes, it
-// keeps showing the end while the new lines are laid out (the layout's growth moves the
-// scroll bar's range, and the view is put back at the bottom each time), and once the
-// layout is done the end is scrolled into view once. A view scrolled away from the end
-// stays where the user put it.
+// Appends scroll nothing themselves. If the view shows the end when an append comes, the
+// end is scrolled into view once the new lines are laid out. Meanwhile the view stays
+// where it is: putting it back at the bottom each time the layout grows the scroll bar's
+// range made every step of the layout scroll and draw the view again, which cost more
+// than the layout itself. A view scrolled away from the end stays where the user put it.
 void NyqTextCtrl::Native::FollowEndIfShown() {
     if (mFollowIdle) {
         return;
     }
     GtkAdjustment* adjustment = gtk_scrollable_get_vadjustment(GTK_SCROLLABLE(mView));
-    if (!adjustment || gtk_adjustment_get_value(adjustment) < Bottom(adjustment) - 0.5) {
+    if (!adjustment) {
         return;
     }
-    mFollowAdjustment = GTK_ADJUSTMENT(g_object_ref(adjustment));
-    mFollowSignal = g_signal_connect(adjustment, "changed", G_CALLBACK(OnRangeChanged), this);
+    // The scroll to the end glides: a view on its way down from where the last scroll
+    // started still follows. One the user moved up from there does not.
+    const double value = gtk_adjustment_get_value(adjustment);
+    const bool gliding = mGlideFrom >= 0 && value >= mGlideFrom - 0.5;
+    mGlideFrom = -1;
+    if (!gliding && value < Bottom(adjustment) - 0.5) {
+        return;
+    }
     // After the layout's own idle work, which runs at the priority just above.
     mFollowIdle = g_idle_add_full(GTK_TEXT_VIEW_PRIORITY_VALIDATE + 1, OnLaidOut, this, nullptr);
 }
@@ -301,22 +307,10 @@ void NyqTextCtrl::Native::StopFollowingEnd() {
         g_source_remove(mFollowIdle);
         mFollowIdle = 0;
     }
-    if (mFollowAdjustment) {
-        g_signal_handler_disconnect(mFollowAdjustment, mFollowSignal);
-        g_object_unref(mFollowAdjustment);
-        mFollowAdjustment = nullptr;
-    }
 }
 
 double NyqTextCtrl::Native::Bottom(GtkAdjustment* adjustment) {
     return gtk_adjustment_get_upper(adjustment) - gtk_adjustment_get_page_size(adjustment);
-}
-
-void NyqTextCtrl::Native::OnRangeChanged(GtkAdjustment* adjustment, gpointer) {
-    const double bottom = Bottom(adjustment);
-    if (gtk_adjustment_get_value(adjustment) < bottom) {
-        gtk_adjustment_set_value(adjustment, bottom);
-    }
 }
 
 gboolean NyqTextCtrl::Native::OnLaidOut(gpointer self) {
@@ -328,6 +322,10 @@ gboolean NyqTextCtrl::Native::OnLaidOut(gpointer self) {
         GtkTextIter end;
         gtk_text_buffer_get_end_iter(buffer, &end);
         GtkTextMark* mark = gtk_text_buffer_create_mark(buffer, nullptr, &end, FALSE);
+        GtkAdjustment* adjustment = gtk_scrollable_get_vadjustment(GTK_SCROLLABLE(native->mView));
+        if (adjustment) {
+            native->mGlideFrom = gtk_adjustment_get_value(adjustment);
+        }
         gtk_text_view_scroll_mark_onscreen(native->mView, mark);
         gtk_text_buffer_delete_mark(buffer, mark);
     }

@@ -67,7 +67,6 @@ class NyqTextCtrl::Native {
     void FollowEndIfShown();
     void StopFollowingEnd();
     static double Bottom(GtkAdjustment* adjustment);
-    static void OnRangeChanged(GtkAdjustment* adjustment, void*);
     static int OnLaidOut(void* self);
     void Attach(GtkTextBuffer* buffer);
     void TakeText();
@@ -100,8 +99,7 @@ class NyqTextCtrl::Native {
     bool mAppending = false;
     // While the view follows the end of the text.
     unsigned mFollowIdle = 0;
-    GtkAdjustment* mFollowAdjustment = nullptr;
-    unsigned long mFollowSignal = 0;
+    double mGlideFrom = -1;  // where the last scroll to the end started, while it may glide
     // The highlight's own tag in the held buffer, and the colour it gives.
     GtkTextTag* mHighlightTag = nullptr;
     wxColour mHighlightColour;

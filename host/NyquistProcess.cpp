@@ -24,9 +24,11 @@ using std::chrono::milliseconds;
 
 // Output not yet taken by the user-interface thread. When it is this large the reader stops
 // reading, the pipe fills and the interpreter waits: a script that prints without end cannot
-// eat the host's memory, and the view lags little behind the interpreter, so what a Stop
-// still has to show is little. The pipe is kept small for the same reason.
-constexpr size_t kBacklog = 8 * 1024;
+// eat the host's memory. It is large enough that the interpreter goes on printing on the
+// other processor while the view lays out what it was given (a few KB made the two take
+// turns), and small enough that what a Stop still has to show is shown quickly. The pipe is
+// kept small for the same reason.
+constexpr size_t kBacklog = 64 * 1024;
 constexpr int kPipeSize = 16 * 1024;
 constexpr size_t kReadSize = 16 * 1024;
 // After the child has gone, how long others of its group may keep the output open before

@@ -259,6 +259,7 @@ double RunLogOnly(TimedView* view, double* inLog) {
 struct FullRun {
     double total = 0;   // Go until the last line is shown and the queue is drained
     double maxGap = 0;  // longest time between two idle events
+    double maxGapEnd = 0;  // when it ended, from Go
     double gap99 = 0;   // the 99th percentile of those gaps
     double peakMb = 0;  // the process's peak memory during the run
     double appendMs = 0;  // in the view's appends
@@ -283,11 +284,15 @@ FullRun RunFull(SonavelProject* project, TimedView* view, double stopAfterMs,
 
     Clock::time_point lastIdle;
     bool measuring = true;
+    const Clock::time_point start = Clock::now();
     const auto onIdle = [&](wxIdleEvent& event) {
         event.Skip();
         const Clock::time_point now = Clock::now();
         if (measuring) {
-            run.maxGap = std::max(run.maxGap, Ms(now - lastIdle));
+            if (Ms(now - lastIdle) > run.maxGap) {
+                run.maxGap = Ms(now - lastIdle);
+                run.maxGapEnd = Ms(now - start);
+            }
             gapList.push_back(Ms(now - lastIdle));
         }
         lastIdle = now;
@@ -296,7 +301,6 @@ FullRun RunFull(SonavelProject* project, TimedView* view, double stopAfterMs,
     wxTimer user;
     Clock::time_point stopTime;
     bool stopped = false;
-    const Clock::time_point start = Clock::now();
     user.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
         if (stopAfterMs >= 0 && !stopped && Ms(Clock::now() - start) >= stopAfterMs) {
             stopped = true;
@@ -428,9 +432,11 @@ int main(int argc, char** argv) {
         endlessPeaks.push_back(e.peakMb);
         std::printf(
             "round %d: bare %.0f ms; full %.0f ms (%.2fx bare), of which %.0f ms in the view's "
-            "appends; peak memory %.0f MB; idle gaps longest %.1f ms, 99%% under %.1f ms; stop "
+            "appends; peak memory %.0f MB; idle gaps longest %.1f ms (ending %.0f ms after Go, "
+            "OnEffect returned at %.0f ms), 99%% under %.1f ms; stop "
             "to return %.0f ms; GTK alone 1,000 lines an insert %.0f ms (%.2fx)",
-            i + 1, b, f.total, f.total / b, f.appendMs, f.peakMb, f.maxGap, f.gap99,
+            i + 1, b, f.total, f.total / b, f.appendMs, f.peakMb, f.maxGap, f.maxGapEnd,
+            f.toReturn, f.gap99,
             s.stopToReturn, gb, gb / b);
         if (floors) {
             std::printf(", a line an insert %.0f ms (%.2fx; full/that %.2f); appends only %.0f ms "

@@ -428,7 +428,12 @@ const HostileCase kHostileCases[] = {
          EXPECT_LE(longest, size_t(OutputLimits().maxLineLength));
      },
      "Nyquist script stopped"},
-    {"a child that left the group is ended by Stop", ESCAPEE "(print 'started)\n(loop)",
+    // Printed (and so stopped) only once the escapee has written its number: a Stop before
+    // that could end the shell that starts it, leaving nothing to check.
+    {"a child that left the group is ended by Stop",
+     ESCAPEE "(loop (let ((f (open \"%s/escapee\")) n) (when f (setq n (read f)) (close f))"
+             " (when n (return))))\n"
+             "(print 'started)\n(loop)",
      "STARTED", "STARTED\n", nullptr, "Nyquist script stopped"},
     {"a child that left the group ends with the run", ESCAPEE "(print 'done)", nullptr,
      "DONE\n", nullptr, "Nyquist script returned: DONE"},
