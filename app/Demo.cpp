@@ -1,4 +1,4 @@
-#include "Demo.h"
+#include "app/Demo.h"
 
 #include <cstdio>
 
@@ -16,10 +16,10 @@
 #include <wx/toplevel.h>
 #include <wx/utils.h>
 
-#include "Commands.h"
-#include "HostSession.h"
-#include "Project.h"
-#include "audio/Clip.h"
+#include "host/Commands.h"
+#include "app/HostSession.h"
+#include "host/Project.h"
+#include "host/audio/Clip.h"
 
 namespace {
 

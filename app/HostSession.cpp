@@ -1,4 +1,4 @@
-#include "HostSession.h"
+#include "app/HostSession.h"
 
 #include <cstdio>
 
@@ -6,11 +6,11 @@
 #include <wx/msgdlg.h>
 #include <wx/toplevel.h>
 
-#include "AppIcon.h"
-#include "NyquistEffect.h"
-#include "NyquistRunFolder.h"
-#include "Prefs.h"
-#include "Project.h"
+#include "host/AppIcon.h"
+#include "host/NyquistEffect.h"
+#include "host/NyquistRunFolder.h"
+#include "host/Prefs.h"
+#include "host/Project.h"
 
 HostSession::~HostSession() = default;
 

@@ -5,7 +5,7 @@
 #include <wx/event.h>
 #include <wx/string.h>
 
-#include "ModuleLoader.h"
+#include "app/ModuleLoader.h"
 
 class SonavelProject;
 

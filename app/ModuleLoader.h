@@ -4,7 +4,7 @@
 
 #include <wx/string.h>
 
-#include "ModuleContract.h"
+#include "host/ModuleContract.h"
 
 class ModuleLoader {
 public:

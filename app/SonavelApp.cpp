@@ -6,9 +6,9 @@
 #include <wx/image.h>
 #include <wx/log.h>
 
-#include "Demo.h"
-#include "HostSession.h"
-#include "Project.h"
+#include "app/Demo.h"
+#include "app/HostSession.h"
+#include "host/Project.h"
 
 namespace {
 

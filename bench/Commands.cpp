@@ -4,8 +4,8 @@
 #include <wx/splitter.h>
 #include <wx/statbox.h>
 
-#include "Kettova.h"
-#include "NyqTextCtrl.h"
+#include "bench/Kettova.h"
+#include "editor/NyqTextCtrl.h"
 
 // clang-format off
 wxBEGIN_EVENT_TABLE(Kettova, wxFrame)

@@ -1,14 +1,14 @@
 // Construction, destruction and the settings of the workbench window.
-#include "Kettova.h"
+#include "bench/Kettova.h"
 
 #include <wx/artprov.h>
 #include <wx/settings.h>
 #include <wx/splitter.h>
 #include <wx/textctrl.h>
 
-#include "NyqTextCtrl.h"
-#include "Settings.h"
-#include "ShuttleGui.h"
+#include "editor/NyqTextCtrl.h"
+#include "bench/Settings.h"
+#include "host/ShuttleGui.h"
 
 namespace {
 

@@ -11,8 +11,8 @@
 #include <wx/frame.h>
 #include <wx/gdicmn.h>
 
-#include "CommandIds.h"
-#include "TextDecoding.h"
+#include "bench/CommandIds.h"
+#include "host/TextDecoding.h"
 
 class NyqTextCtrl;
 class NyquistEffect;

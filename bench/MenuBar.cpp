@@ -3,8 +3,8 @@
 #include <wx/menu.h>
 #include <wx/toolbar.h>
 
-#include "Kettova.h"
-#include "ToolImages.h"
+#include "bench/Kettova.h"
+#include "bench/ToolImages.h"
 
 void Kettova::BuildMenuBar() {
     auto* bar = new wxMenuBar;

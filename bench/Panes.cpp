@@ -4,10 +4,10 @@
 #include <wx/splitter.h>
 #include <wx/statbox.h>
 
-#include "Accessibility.h"
-#include "Kettova.h"
-#include "NyqTextCtrl.h"
-#include "ShuttleGui.h"
+#include "host/Accessibility.h"
+#include "bench/Kettova.h"
+#include "editor/NyqTextCtrl.h"
+#include "host/ShuttleGui.h"
 
 namespace {
 

@@ -1,10 +1,10 @@
-#include "Settings.h"
+#include "bench/Settings.h"
 
 #include <wx/fileconf.h>
 #include <wx/font.h>
 #include <wx/settings.h>
 
-#include "Prefs.h"
+#include "host/Prefs.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "EditHistory.h"
+#include "editor/EditHistory.h"
 
 #include <utility>
 

@@ -1,9 +1,9 @@
-#include "GapText.h"
+#include "editor/GapText.h"
 
 #include <algorithm>
 #include <cstring>
 
-#include "ParenScan.h"
+#include "editor/ParenScan.h"
 
 namespace {
 // Room left after a regrow: enough for a long run of typing, small beside a big text.

@@ -1,4 +1,4 @@
-#include "HighlightColour.h"
+#include "editor/HighlightColour.h"
 
 #include <cmath>
 

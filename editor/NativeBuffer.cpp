@@ -1,5 +1,5 @@
-#include "TextDecoding.h"
-#include "NativeBuffer.h"
+#include "host/TextDecoding.h"
+#include "editor/NativeBuffer.h"
 
 #include <gtk/gtk.h>
 

@@ -10,7 +10,7 @@
 
 #include <wx/textctrl.h>
 
-#include "NyqTextCtrl.h"
+#include "editor/NyqTextCtrl.h"
 
 // GTK's types as GTK declares them, so that this header needs no GTK header.
 typedef struct _GtkTextView GtkTextView;

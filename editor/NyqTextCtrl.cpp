@@ -1,4 +1,4 @@
-#include "NyqTextCtrl.h"
+#include "editor/NyqTextCtrl.h"
 
 #include <optional>
 #include <string_view>
@@ -6,8 +6,8 @@
 #include <wx/event.h>
 #include <wx/gdicmn.h>
 
-#include "HighlightColour.h"
-#include "NativeBuffer.h"
+#include "editor/HighlightColour.h"
+#include "editor/NativeBuffer.h"
 
 // The control by concern: the paren index (ParenIndex.cpp, ParenScan.cpp), the highlight and
 // the key and idle handlers (here), the S-expression moves (SexprMoves.cpp), the edit history

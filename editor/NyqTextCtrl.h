@@ -7,11 +7,11 @@
 
 #include <wx/textctrl.h>
 
-#include "EditHistory.h"
-#include "GapText.h"
-#include "ParenIndex.h"
-#include "ParenScan.h"
-#include "SexprMoves.h"
+#include "editor/EditHistory.h"
+#include "editor/GapText.h"
+#include "editor/ParenIndex.h"
+#include "editor/ParenScan.h"
+#include "editor/SexprMoves.h"
 
 class wxKeyEvent;
 class wxUpdateUIEvent;

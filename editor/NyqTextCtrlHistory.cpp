@@ -1,8 +1,8 @@
 // NyqTextCtrl's undo and redo: the glue between the native buffer's edits and EditHistory.
 #include <utility>
 
-#include "NativeBuffer.h"
-#include "NyqTextCtrl.h"
+#include "editor/NativeBuffer.h"
+#include "editor/NyqTextCtrl.h"
 
 bool NyqTextCtrl::RecordsEdits() const {
     return mQuiet == 0 && mNative->Editable();

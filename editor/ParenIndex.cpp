@@ -1,4 +1,4 @@
-#include "ParenIndex.h"
+#include "editor/ParenIndex.h"
 
 #include <algorithm>
 #include <sstream>

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "GapText.h"
-#include "ParenScan.h"
+#include "editor/GapText.h"
+#include "editor/ParenScan.h"
 
 class ParenIndex {
   public:

@@ -1,4 +1,4 @@
-#include "ParenScan.h"
+#include "editor/ParenScan.h"
 
 #include <algorithm>
 #include <limits>

@@ -1,4 +1,4 @@
-#include "SexprMoves.h"
+#include "editor/SexprMoves.h"
 
 namespace {
 

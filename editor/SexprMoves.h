@@ -5,7 +5,7 @@
 
 #include <optional>
 
-#include "ParenScan.h"
+#include "editor/ParenScan.h"
 
 // The caret and the highlighted pair (open and close -1 when none).
 struct SexprPlace {

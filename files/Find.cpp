@@ -3,10 +3,10 @@
 #include <wx/intl.h>
 #include <wx/msgdlg.h>
 
-#include "FindText.h"
-#include "Kettova.h"
-#include "NyqTextCtrl.h"
-#include "Settings.h"
+#include "files/FindText.h"
+#include "bench/Kettova.h"
+#include "editor/NyqTextCtrl.h"
+#include "bench/Settings.h"
 
 namespace {
 

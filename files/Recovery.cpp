@@ -1,5 +1,5 @@
 // Crash recovery: the copies on disk, and the window's part (files/Kettova members).
-#include "Recovery.h"
+#include "files/Recovery.h"
 
 #include <algorithm>
 #include <atomic>
@@ -18,11 +18,11 @@
 #include <wx/intl.h>
 #include <wx/msgdlg.h>
 
-#include "Kettova.h"
-#include "NyqTextCtrl.h"
-#include "ScriptText.h"
-#include "TextDecoding.h"
-#include "WriteAll.h"
+#include "bench/Kettova.h"
+#include "editor/NyqTextCtrl.h"
+#include "files/ScriptText.h"
+#include "host/TextDecoding.h"
+#include "host/WriteAll.h"
 
 namespace {
 

@@ -5,11 +5,11 @@
 #include <wx/msgdlg.h>
 #include <wx/sizer.h>
 
-#include "Kettova.h"
-#include "NyqTextCtrl.h"
-#include "Recovery.h"
-#include "ScriptText.h"
-#include "Settings.h"
+#include "bench/Kettova.h"
+#include "editor/NyqTextCtrl.h"
+#include "files/Recovery.h"
+#include "files/ScriptText.h"
+#include "bench/Settings.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "ScriptText.h"
+#include "files/ScriptText.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -12,7 +12,7 @@
 #include <wx/intl.h>
 #include <wx/log.h>
 
-#include "WriteAll.h"
+#include "host/WriteAll.h"
 
 namespace {
 

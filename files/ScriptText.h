@@ -4,7 +4,7 @@
 
 #include <wx/string.h>
 
-#include "TextDecoding.h"
+#include "host/TextDecoding.h"
 
 // Turns "\r\n" and then every remaining "\r" into "\n".
 wxString NormaliseLineEnds(const wxString& text);

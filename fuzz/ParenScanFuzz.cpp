@@ -14,9 +14,9 @@
 #include <string>
 #include <vector>
 
-#include "GapText.h"
-#include "ParenIndex.h"
-#include "ParenScan.h"
+#include "editor/GapText.h"
+#include "editor/ParenIndex.h"
+#include "editor/ParenScan.h"
 
 namespace {
 

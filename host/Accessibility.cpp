@@ -1,4 +1,4 @@
-#include "Accessibility.h"
+#include "host/Accessibility.h"
 
 #include <wx/intl.h>
 #include <wx/window.h>

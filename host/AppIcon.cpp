@@ -1,10 +1,10 @@
-#include "AppIcon.h"
+#include "host/AppIcon.h"
 
 #include <wx/artprov.h>
 #include <wx/bitmap.h>
 #include <wx/image.h>
 
-#include "images/sonavel_logo.xpm"
+#include "host/images/sonavel_logo.xpm"
 
 namespace {
 class SonavelArtProvider : public wxArtProvider {

@@ -2,7 +2,7 @@
 // (GTK has no icon resources to load it from).
 #pragma once
 
-#include "HostApi.h"
+#include "host/HostApi.h"
 
 // Registers the art provider; safe to call more than once.
 SONAVEL_API void InstallAppIconProvider();

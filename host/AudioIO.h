@@ -1,7 +1,7 @@
 // The host's audio engine, as far as a module may ask about it: whether it is busy.
 #pragma once
 
-#include "HostApi.h"
+#include "host/HostApi.h"
 
 class SONAVEL_API AudioIO {
 public:

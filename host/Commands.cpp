@@ -1,4 +1,4 @@
-#include "Commands.h"
+#include "host/Commands.h"
 
 #include <wx/event.h>
 #include <wx/menu.h>

@@ -8,7 +8,7 @@
 
 #include <wx/string.h>
 
-#include "HostApi.h"
+#include "host/HostApi.h"
 
 class wxEvent;
 class wxEvtHandler;

@@ -1,4 +1,4 @@
-#include "Effects.h"
+#include "host/Effects.h"
 
 Effect::~Effect() = default;
 

@@ -6,7 +6,7 @@
 
 #include <wx/string.h>
 
-#include "HostApi.h"
+#include "host/HostApi.h"
 
 class SonavelProject;
 

@@ -1,4 +1,4 @@
-#include "NyquistEffect.h"
+#include "host/NyquistEffect.h"
 
 #include <wx/fileconf.h>
 #include <wx/intl.h>
@@ -7,11 +7,11 @@
 
 #include <iostream>
 
-#include "NyquistRun.h"
-#include "Prefs.h"
-#include "Project.h"
-#include "audio/ResultRules.h"
-#include "audio/TrackExchange.h"
+#include "host/NyquistRun.h"
+#include "host/Prefs.h"
+#include "host/Project.h"
+#include "host/audio/ResultRules.h"
+#include "host/audio/TrackExchange.h"
 
 namespace {
 wxString gNyquistOverride;

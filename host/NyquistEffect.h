@@ -4,8 +4,8 @@
 
 #include <wx/string.h>
 
-#include "Effects.h"
-#include "HostApi.h"
+#include "host/Effects.h"
+#include "host/HostApi.h"
 
 class NyquistRun;
 

@@ -1,4 +1,4 @@
-#include "NyquistProcess.h"
+#include "host/NyquistProcess.h"
 
 #include <errno.h>
 #include <fcntl.h>
@@ -12,8 +12,8 @@
 #include <time.h>
 #include <unistd.h>
 
-#include "NyquistProtocol.h"
-#include "WriteAll.h"
+#include "host/NyquistProtocol.h"
+#include "host/WriteAll.h"
 
 extern char** environ;
 

@@ -16,7 +16,7 @@
 #include <thread>
 #include <vector>
 
-#include "HostApi.h"
+#include "host/HostApi.h"
 
 class SONAVEL_API NyquistProcess {
 public:

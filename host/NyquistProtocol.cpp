@@ -1,4 +1,4 @@
-#include "NyquistProtocol.h"
+#include "host/NyquistProtocol.h"
 
 #include <sys/random.h>
 

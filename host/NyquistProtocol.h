@@ -6,7 +6,7 @@
 #include <cstddef>
 #include <string>
 
-#include "HostApi.h"
+#include "host/HostApi.h"
 
 // Lines the driver program prints around the script's own output. They start and end with
 // the byte 0x01, which the driver builds at run time, so that not even an echo of the driver

@@ -1,4 +1,4 @@
-#include "NyquistRun.h"
+#include "host/NyquistRun.h"
 
 #include <stdlib.h>
 #include <sys/stat.h>
@@ -13,9 +13,9 @@
 #include <wx/evtloop.h>
 #include <wx/intl.h>
 
-#include "NyquistProcess.h"
-#include "NyquistRunFolder.h"
-#include "TextDecoding.h"
+#include "host/NyquistProcess.h"
+#include "host/NyquistRunFolder.h"
+#include "host/TextDecoding.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include <wx/event.h>
 #include <wx/string.h>
 
-#include "NyquistProtocol.h"
+#include "host/NyquistProtocol.h"
 
 class NyquistProcess;
 class NyquistRunFolder;

@@ -1,4 +1,4 @@
-#include "NyquistRunFolder.h"
+#include "host/NyquistRunFolder.h"
 
 #include <dirent.h>
 #include <errno.h>
@@ -10,7 +10,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "WriteAll.h"
+#include "host/WriteAll.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include "HostApi.h"
+#include "host/HostApi.h"
 
 class SONAVEL_API NyquistRunFolder {
   public:

@@ -1,4 +1,4 @@
-#include "Prefs.h"
+#include "host/Prefs.h"
 
 #include <wx/fileconf.h>
 #include <wx/filename.h>

@@ -3,7 +3,7 @@
 
 #include <wx/string.h>
 
-#include "HostApi.h"
+#include "host/HostApi.h"
 
 class wxFileConfig;
 

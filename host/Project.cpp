@@ -1,4 +1,4 @@
-#include "Project.h"
+#include "host/Project.h"
 
 #include <gtk/gtk.h>
 
@@ -16,14 +16,14 @@
 #include <wx/statusbr.h>
 #include <wx/toolbar.h>
 
-#include "AudioIO.h"
-#include "Commands.h"
-#include "Effects.h"
-#include "ProjectStatusBar.h"
-#include "audio/ClipHistory.h"
-#include "audio/Player.h"
-#include "audio/SoundFile.h"
-#include "audio/WaveformView.h"
+#include "host/AudioIO.h"
+#include "host/Commands.h"
+#include "host/Effects.h"
+#include "host/ProjectStatusBar.h"
+#include "host/audio/ClipHistory.h"
+#include "host/audio/Player.h"
+#include "host/audio/SoundFile.h"
+#include "host/audio/WaveformView.h"
 
 AudioIO* gAudioIO = nullptr;
 

@@ -9,7 +9,7 @@
 #include <wx/frame.h>
 #include <wx/timer.h>
 
-#include "HostApi.h"
+#include "host/HostApi.h"
 
 class ClipHistory;
 class CommandManager;

@@ -1,6 +1,6 @@
-#include "ProjectStatusBar.h"
+#include "host/ProjectStatusBar.h"
 
-#include "Accessibility.h"
+#include "host/Accessibility.h"
 
 ProjectStatusBar::ProjectStatusBar(wxWindow* parent, wxWindowID id, long style,
                                    const wxString& name)

@@ -1,4 +1,4 @@
-#include "ShuttleGui.h"
+#include "host/ShuttleGui.h"
 
 #include <wx/sizer.h>
 #include <wx/window.h>

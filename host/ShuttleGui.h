@@ -3,7 +3,7 @@
 
 #include <vector>
 
-#include "HostApi.h"
+#include "host/HostApi.h"
 
 class wxWindow;
 class wxSizer;

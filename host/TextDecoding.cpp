@@ -1,4 +1,4 @@
-#include "TextDecoding.h"
+#include "host/TextDecoding.h"
 
 #include <algorithm>
 #include <cstdint>

@@ -1,4 +1,4 @@
-#include "WriteAll.h"
+#include "host/WriteAll.h"
 
 #include <cerrno>
 

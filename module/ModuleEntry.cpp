@@ -1,15 +1,15 @@
-#include "ModuleEntry.h"
+#include "module/ModuleEntry.h"
 
 #include <memory>
 
 #include <wx/intl.h>
 #include <wx/menu.h>
 
-#include "Commands.h"
-#include "Kettova.h"
-#include "ModuleContract.h"
-#include "Project.h"
-#include "VoidFunctor.h"
+#include "host/Commands.h"
+#include "bench/Kettova.h"
+#include "host/ModuleContract.h"
+#include "host/Project.h"
+#include "module/VoidFunctor.h"
 
 Kettova* gKettovaWindow = nullptr;
 

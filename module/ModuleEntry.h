@@ -3,7 +3,7 @@
 
 #include <type_traits>
 
-#include "ModuleContract.h"
+#include "host/ModuleContract.h"
 
 class Kettova;
 

@@ -1,7 +1,7 @@
 // VoidFunctor: a host menu command that calls one member function of one object.
 #pragma once
 
-#include "Commands.h"
+#include "host/Commands.h"
 
 template <typename T>
 class VoidFunctor final : public CommandFunctor {

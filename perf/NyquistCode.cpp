@@ -1,4 +1,4 @@
-#include "NyquistCode.h"
+#include "perf/NyquistCode.h"
 
 #include <random>
 #include <string>

@@ -24,14 +24,14 @@
 #include <wx/sizer.h>
 #include <wx/statusbr.h>
 
-#include "Clip.h"
-#include "Effects.h"
-#include "NyquistEffect.h"
-#include "Prefs.h"
-#include "Project.h"
-#include "SoundFile.h"
-#include "TrackExchange.h"
-#include "WaveformView.h"
+#include "host/audio/Clip.h"
+#include "host/Effects.h"
+#include "host/NyquistEffect.h"
+#include "host/Prefs.h"
+#include "host/Project.h"
+#include "host/audio/SoundFile.h"
+#include "host/audio/TrackExchange.h"
+#include "host/audio/WaveformView.h"
 
 namespace {
 

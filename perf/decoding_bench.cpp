@@ -11,7 +11,7 @@
 #include <wx/init.h>
 #include <wx/string.h>
 
-#include "TextDecoding.h"
+#include "host/TextDecoding.h"
 
 namespace {
 

@@ -28,8 +28,8 @@
 #include <wx/uiaction.h>
 #include <wx/utils.h>
 
-#include "NyqTextCtrl.h"
-#include "NyquistCode.h"
+#include "editor/NyqTextCtrl.h"
+#include "perf/NyquistCode.h"
 
 namespace {
 

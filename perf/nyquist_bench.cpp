@@ -39,13 +39,13 @@
 #include <wx/settings.h>
 #include <wx/timer.h>
 
-#include "Effects.h"
-#include "NyqRedirector.h"
-#include "OutputLog.h"
-#include "NyqTextCtrl.h"
-#include "NyquistEffect.h"
-#include "Prefs.h"
-#include "Project.h"
+#include "host/Effects.h"
+#include "run/NyqRedirector.h"
+#include "run/OutputLog.h"
+#include "editor/NyqTextCtrl.h"
+#include "host/NyquistEffect.h"
+#include "host/Prefs.h"
+#include "host/Project.h"
 
 extern char** environ;
 

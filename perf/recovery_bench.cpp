@@ -16,10 +16,10 @@
 #include <wx/init.h>
 #include <wx/utils.h>
 
-#include "Kettova.h"
-#include "KettovaProbe.h"
-#include "NyquistCode.h"
-#include "Prefs.h"
+#include "bench/Kettova.h"
+#include "tests/support/KettovaProbe.h"
+#include "perf/NyquistCode.h"
+#include "host/Prefs.h"
 
 namespace {
 

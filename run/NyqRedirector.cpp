@@ -1,12 +1,12 @@
-#include "NyqRedirector.h"
+#include "run/NyqRedirector.h"
 
 #include <cstring>
 #include <iostream>
 
 #include <wx/string.h>
 
-#include "NyqTextCtrl.h"
-#include "TextDecoding.h"
+#include "editor/NyqTextCtrl.h"
+#include "host/TextDecoding.h"
 
 wxString DecodeOutputLine(const char* bytes, size_t size) {
     std::wstring text;

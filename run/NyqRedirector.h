@@ -8,7 +8,7 @@
 
 #include <wx/string.h>
 
-#include "OutputLog.h"
+#include "run/OutputLog.h"
 
 class NyqTextCtrl;
 

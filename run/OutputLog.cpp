@@ -1,4 +1,4 @@
-#include "OutputLog.h"
+#include "run/OutputLog.h"
 
 #include <algorithm>
 #include <cwchar>
@@ -6,7 +6,7 @@
 #include <wx/intl.h>
 #include <wx/numformatter.h>
 
-#include "NyqTextCtrl.h"
+#include "editor/NyqTextCtrl.h"
 
 OutputLog::OutputLog(NyqTextCtrl* view, long* dropped, const OutputLimits& limits)
     : mView(view), mDropped(dropped), mLimits(limits) {

@@ -4,13 +4,13 @@
 #include <wx/toolbar.h>
 #include <wx/utils.h>
 
-#include "AudioIO.h"
-#include "Effects.h"
-#include "Kettova.h"
-#include "NyqRedirector.h"
-#include "NyqTextCtrl.h"
-#include "NyquistEffect.h"
-#include "Project.h"
+#include "host/AudioIO.h"
+#include "host/Effects.h"
+#include "bench/Kettova.h"
+#include "run/NyqRedirector.h"
+#include "editor/NyqTextCtrl.h"
+#include "host/NyquistEffect.h"
+#include "host/Project.h"
 
 void Kettova::OnRunGo(wxCommandEvent&) {
     // A second Go after Stop may come while the first run is still returning: each

@@ -5,5 +5,4 @@ pkg_check_modules(GTK3 REQUIRED IMPORTED_TARGET gtk+-3.0)
 kettova_test(access_tests SOURCES ${CMAKE_CURRENT_LIST_DIR}/access/AccessibilityTests.cpp
              LIBS sonavel-app sonavel-access PkgConfig::GTK3)
 add_dependencies(access_tests mod-kettova)
-target_include_directories(access_tests PRIVATE ${CMAKE_SOURCE_DIR}/bench)
 target_compile_definitions(access_tests PRIVATE KETTOVA_MODULE="$<TARGET_FILE:mod-kettova>")

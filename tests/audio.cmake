@@ -7,8 +7,6 @@ kettova_test(audio_tests SOURCES ${CMAKE_CURRENT_LIST_DIR}/audio/AudioTests.cpp
 # The clip handed to real runs of `ny` as *track* and the sounds they return, in the project
 # window.
 kettova_test(track_tests
-  SOURCES ${CMAKE_CURRENT_LIST_DIR}/audio/TrackTests.cpp ${PROJECT_SOURCE_DIR}/run/NyqRedirector.cpp
-          ${PROJECT_SOURCE_DIR}/run/OutputLog.cpp
-  LIBS kettova-editor PkgConfig::SNDFILE_TESTS)
-target_include_directories(track_tests PRIVATE ${PROJECT_SOURCE_DIR}/run)
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/audio/TrackTests.cpp
+  LIBS kettova-output PkgConfig::SNDFILE_TESTS)
 target_compile_definitions(track_tests PRIVATE KETTOVA_EXAMPLES="${PROJECT_SOURCE_DIR}/examples")

@@ -16,7 +16,6 @@ kettova_test(font_about_tests SOURCES ${CMAKE_CURRENT_LIST_DIR}/files/FontAndAbo
 kettova_test(quit_tests SOURCES ${CMAKE_CURRENT_LIST_DIR}/files/QuitTests.cpp
              LIBS sonavel-app kettova-nativedialogs)
 add_dependencies(quit_tests mod-kettova)
-target_include_directories(quit_tests PRIVATE ${CMAKE_SOURCE_DIR}/bench)
 target_compile_definitions(quit_tests PRIVATE KETTOVA_MODULE="$<TARGET_FILE:mod-kettova>")
 
 kettova_test(recovery_tests SOURCES ${CMAKE_CURRENT_LIST_DIR}/files/RecoveryTests.cpp

@@ -3,8 +3,6 @@ set_target_properties(bad-module PROPERTIES PREFIX "")
 kettova_test(host_tests SOURCES ${CMAKE_CURRENT_LIST_DIR}/host/HostTests.cpp
              LIBS sonavel-app PkgConfig::GTK3)
 add_dependencies(host_tests mod-kettova bad-module sonavel)
-# The module's settings table, header only: the session tests read what the module stored.
-target_include_directories(host_tests PRIVATE ${PROJECT_SOURCE_DIR}/bench)
 target_compile_definitions(host_tests PRIVATE
   KETTOVA_MODULE="$<TARGET_FILE:mod-kettova>"
   KETTOVA_BAD_MODULE="$<TARGET_FILE:bad-module>"

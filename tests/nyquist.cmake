@@ -5,6 +5,4 @@ kettova_test(nyquist_tests
     ${CMAKE_CURRENT_LIST_DIR}/nyquist/RedirectorTests.cpp
     ${CMAKE_CURRENT_LIST_DIR}/nyquist/OutputFilterTests.cpp
     ${CMAKE_CURRENT_LIST_DIR}/nyquist/NyquistRunTests.cpp
-    ${PROJECT_SOURCE_DIR}/run/NyqRedirector.cpp ${PROJECT_SOURCE_DIR}/run/OutputLog.cpp
-  LIBS kettova-editor)
-target_include_directories(nyquist_tests PRIVATE ${PROJECT_SOURCE_DIR}/run)
+  LIBS kettova-output)

@@ -1,4 +1,4 @@
-#include "Clip.h"
+#include "host/audio/Clip.h"
 
 #include <algorithm>
 #include <cmath>

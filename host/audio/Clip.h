@@ -8,8 +8,8 @@
 
 #include <wx/string.h>
 
-#include "HostApi.h"
-#include "WaveSummary.h"
+#include "host/HostApi.h"
+#include "host/audio/WaveSummary.h"
 
 class SONAVEL_API Clip {
   public:

@@ -1,4 +1,4 @@
-#include "ClipHistory.h"
+#include "host/audio/ClipHistory.h"
 
 #include <set>
 

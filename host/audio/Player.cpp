@@ -1,4 +1,4 @@
-#include "Player.h"
+#include "host/audio/Player.h"
 
 #include <algorithm>
 

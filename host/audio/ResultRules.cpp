@@ -1,4 +1,4 @@
-#include "ResultRules.h"
+#include "host/audio/ResultRules.h"
 
 #include <wx/intl.h>
 

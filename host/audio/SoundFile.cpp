@@ -1,4 +1,4 @@
-#include "SoundFile.h"
+#include "host/audio/SoundFile.h"
 
 #include <fcntl.h>
 #include <stdlib.h>

@@ -1,4 +1,4 @@
-#include "TrackExchange.h"
+#include "host/audio/TrackExchange.h"
 
 #include <stdlib.h>
 #include <unistd.h>
@@ -10,7 +10,7 @@
 
 #include <wx/intl.h>
 
-#include "SoundFile.h"
+#include "host/audio/SoundFile.h"
 
 namespace {
 

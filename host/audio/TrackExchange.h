@@ -7,10 +7,10 @@
 
 #include <wx/string.h>
 
-#include "Clip.h"
-#include "HostApi.h"
-#include "NyquistRunFolder.h"
-#include "ResultRules.h"
+#include "host/audio/Clip.h"
+#include "host/HostApi.h"
+#include "host/NyquistRunFolder.h"
+#include "host/audio/ResultRules.h"
 
 class SONAVEL_API TrackExchange {
   public:

@@ -1,4 +1,4 @@
-#include "WaveSummary.h"
+#include "host/audio/WaveSummary.h"
 
 #include <algorithm>
 

@@ -6,7 +6,7 @@
 #include <cstddef>
 #include <vector>
 
-#include "HostApi.h"
+#include "host/HostApi.h"
 
 class SONAVEL_API WaveSummary {
   public:

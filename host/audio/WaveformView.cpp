@@ -1,4 +1,4 @@
-#include "WaveformView.h"
+#include "host/audio/WaveformView.h"
 
 #include <algorithm>
 #include <cmath>
@@ -8,7 +8,7 @@
 #include <wx/dcclient.h>
 #include <wx/settings.h>
 
-#include "Accessibility.h"
+#include "host/Accessibility.h"
 
 namespace {
 

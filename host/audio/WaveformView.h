@@ -8,8 +8,8 @@
 #include <wx/image.h>
 #include <wx/window.h>
 
-#include "Clip.h"
-#include "HostApi.h"
+#include "host/audio/Clip.h"
+#include "host/HostApi.h"
 
 class wxDC;
 class wxPaintEvent;

@@ -13,14 +13,14 @@
 #include <wx/toolbar.h>
 #include <wx/toplevel.h>
 
-#include "Accessibility.h"
-#include "Clip.h"
-#include "CommandIds.h"
-#include "Demo.h"
-#include "HostSession.h"
-#include "Project.h"
-#include "WaveformView.h"
-#include "WxTest.h"
+#include "host/Accessibility.h"
+#include "host/audio/Clip.h"
+#include "bench/CommandIds.h"
+#include "app/Demo.h"
+#include "app/HostSession.h"
+#include "host/Project.h"
+#include "host/audio/WaveformView.h"
+#include "tests/support/WxTest.h"
 
 namespace {
 

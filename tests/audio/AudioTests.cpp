@@ -18,14 +18,14 @@
 #include <wx/dir.h>
 #include <wx/filename.h>
 
-#include "Clip.h"
-#include "ClipHistory.h"
-#include "Player.h"
-#include "ResultRules.h"
-#include "SoundFile.h"
-#include "WaveSummary.h"
-#include "WaveformView.h"
-#include "WxTest.h"
+#include "host/audio/Clip.h"
+#include "host/audio/ClipHistory.h"
+#include "host/audio/Player.h"
+#include "host/audio/ResultRules.h"
+#include "host/audio/SoundFile.h"
+#include "host/audio/WaveSummary.h"
+#include "host/audio/WaveformView.h"
+#include "tests/support/WxTest.h"
 
 namespace {
 

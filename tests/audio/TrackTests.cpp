@@ -14,20 +14,20 @@
 #include <wx/statusbr.h>
 #include <wx/timer.h>
 
-#include "AudioIO.h"
-#include "Clip.h"
-#include "ClipHistory.h"
-#include "Dialogs.h"
-#include "Effects.h"
-#include "FileDialogs.h"
-#include "NyqRedirector.h"
-#include "NyqTextCtrl.h"
-#include "NyquistEffect.h"
-#include "Project.h"
-#include "SoundFile.h"
-#include "TrackExchange.h"
-#include "WaveformView.h"
-#include "WxTest.h"
+#include "host/AudioIO.h"
+#include "host/audio/Clip.h"
+#include "host/audio/ClipHistory.h"
+#include "tests/support/Dialogs.h"
+#include "host/Effects.h"
+#include "tests/support/FileDialogs.h"
+#include "run/NyqRedirector.h"
+#include "editor/NyqTextCtrl.h"
+#include "host/NyquistEffect.h"
+#include "host/Project.h"
+#include "host/audio/SoundFile.h"
+#include "host/audio/TrackExchange.h"
+#include "host/audio/WaveformView.h"
+#include "tests/support/WxTest.h"
 
 namespace {
 

@@ -8,9 +8,9 @@
 #include <wx/tokenzr.h>
 #include <wx/uiaction.h>
 
-#include "EditHistory.h"
-#include "EditorFixture.h"
-#include "ParenScan.h"
+#include "editor/EditHistory.h"
+#include "tests/editor/EditorFixture.h"
+#include "editor/ParenScan.h"
 
 namespace {
 

@@ -1,9 +1,9 @@
-#include "EditorFixture.h"
+#include "tests/editor/EditorFixture.h"
 
 #include <wx/menu.h>
 #include <wx/uiaction.h>
 
-#include "ParenScan.h"
+#include "editor/ParenScan.h"
 
 std::vector<std::pair<long, long>> NyqTextCtrlProbe::Pairs() const {
     std::vector<std::pair<long, long>> out;

@@ -10,8 +10,8 @@
 #include <wx/frame.h>
 #include <wx/textctrl.h>
 
-#include "NyqTextCtrl.h"
-#include "WxTest.h"
+#include "editor/NyqTextCtrl.h"
+#include "tests/support/WxTest.h"
 
 // The workbench's styles for the two panes.
 constexpr long kScriptStyle = wxTE_MULTILINE | wxTE_RICH | wxTE_RICH2 | wxTE_NOHIDESEL;

@@ -2,7 +2,7 @@
 // that does.
 #include <gtest/gtest.h>
 
-#include "HighlightColour.h"
+#include "editor/HighlightColour.h"
 
 namespace {
 

@@ -10,9 +10,9 @@
 #include <wx/clipbrd.h>
 #include <wx/dataobj.h>
 
-#include "EditorFixture.h"
-#include "HighlightColour.h"
-#include "ParenScan.h"
+#include "tests/editor/EditorFixture.h"
+#include "editor/HighlightColour.h"
+#include "editor/ParenScan.h"
 
 namespace {
 

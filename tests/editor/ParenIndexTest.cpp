@@ -7,9 +7,9 @@
 
 #include <gtest/gtest.h>
 
-#include "GapText.h"
-#include "ParenIndex.h"
-#include "ParenScan.h"
+#include "editor/GapText.h"
+#include "editor/ParenIndex.h"
+#include "editor/ParenScan.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 
 #include <gtest/gtest.h>
 
-#include "ParenScan.h"
+#include "editor/ParenScan.h"
 
 namespace {
 

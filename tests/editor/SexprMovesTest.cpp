@@ -5,8 +5,8 @@
 
 #include <gtest/gtest.h>
 
-#include "ParenScan.h"
-#include "SexprMoves.h"
+#include "editor/ParenScan.h"
+#include "editor/SexprMoves.h"
 
 namespace {
 

@@ -5,11 +5,11 @@
 #include <wx/checkbox.h>
 #include <wx/radiobox.h>
 
-#include "Dialogs.h"
-#include "FilesBench.h"
-#include "NativeDialogs.h"
-#include "OutputLog.h"
-#include "Settings.h"
+#include "tests/support/Dialogs.h"
+#include "tests/files/FilesBench.h"
+#include "tests/files/NativeDialogs.h"
+#include "run/OutputLog.h"
+#include "bench/Settings.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "NativeDialogs.h"
+#include "tests/files/NativeDialogs.h"
 
 #include <gtk/gtk.h>
 

@@ -3,14 +3,14 @@
 #include <wx/textctrl.h>
 #include <wx/toplevel.h>
 
-#include "CommandIds.h"
-#include "Demo.h"
-#include "Dialogs.h"
-#include "HostSession.h"
-#include "NativeDialogs.h"
-#include "NoStrayDialogs.h"
-#include "Project.h"
-#include "WxTest.h"
+#include "bench/CommandIds.h"
+#include "app/Demo.h"
+#include "tests/support/Dialogs.h"
+#include "app/HostSession.h"
+#include "tests/files/NativeDialogs.h"
+#include "tests/files/NoStrayDialogs.h"
+#include "host/Project.h"
+#include "tests/support/WxTest.h"
 
 namespace {
 

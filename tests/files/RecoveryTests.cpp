@@ -11,10 +11,10 @@
 #include <wx/uiaction.h>
 #include <wx/utils.h>
 
-#include "Dialogs.h"
-#include "FilesBench.h"
-#include "Recovery.h"
-#include "Settings.h"
+#include "tests/support/Dialogs.h"
+#include "tests/files/FilesBench.h"
+#include "files/Recovery.h"
+#include "bench/Settings.h"
 
 extern char** environ;
 

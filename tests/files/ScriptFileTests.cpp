@@ -6,10 +6,10 @@
 
 #include <unistd.h>
 
-#include "Dialogs.h"
-#include "FileDialogs.h"
-#include "FilesBench.h"
-#include "Settings.h"
+#include "tests/support/Dialogs.h"
+#include "tests/support/FileDialogs.h"
+#include "tests/files/FilesBench.h"
+#include "bench/Settings.h"
 
 namespace {
 

@@ -5,11 +5,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "AboutInfo.h"
-#include "FilesFixture.h"
-#include "FindText.h"
-#include "ScriptText.h"
-#include "WxTest.h"
+#include "files/AboutInfo.h"
+#include "tests/files/FilesFixture.h"
+#include "files/FindText.h"
+#include "files/ScriptText.h"
+#include "tests/support/WxTest.h"
 
 namespace {
 

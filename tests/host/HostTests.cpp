@@ -26,19 +26,19 @@
 #include <wx/timer.h>
 #include <wx/toplevel.h>
 
-#include "AudioIO.h"
-#include "Commands.h"
-#include "Demo.h"
-#include "Dialogs.h"
-#include "Effects.h"
-#include "HostSession.h"
-#include "ModuleLoader.h"
-#include "Prefs.h"
-#include "Processes.h"
-#include "Project.h"
-#include "Settings.h"
-#include "ShuttleGui.h"
-#include "WxTest.h"
+#include "host/AudioIO.h"
+#include "host/Commands.h"
+#include "app/Demo.h"
+#include "tests/support/Dialogs.h"
+#include "host/Effects.h"
+#include "app/HostSession.h"
+#include "app/ModuleLoader.h"
+#include "host/Prefs.h"
+#include "tests/support/Processes.h"
+#include "host/Project.h"
+#include "bench/Settings.h"
+#include "host/ShuttleGui.h"
+#include "tests/support/WxTest.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include "TextDecoding.h"
+#include "host/TextDecoding.h"
 
 namespace {
 

@@ -3,13 +3,13 @@
 #include <wx/menu.h>
 #include <wx/toplevel.h>
 
-#include "Commands.h"
-#include "Kettova.h"
-#include "ModuleEntry.h"
-#include "Prefs.h"
-#include "Project.h"
-#include "Settings.h"
-#include "WxTest.h"
+#include "host/Commands.h"
+#include "bench/Kettova.h"
+#include "module/ModuleEntry.h"
+#include "host/Prefs.h"
+#include "host/Project.h"
+#include "bench/Settings.h"
+#include "tests/support/WxTest.h"
 
 namespace {
 

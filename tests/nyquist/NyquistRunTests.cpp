@@ -25,16 +25,16 @@
 #include <wx/arrstr.h>
 #include <wx/filefn.h>
 
-#include "Effects.h"
-#include "NyqRedirector.h"
-#include "NyqTextCtrl.h"
-#include "NyquistEffect.h"
-#include "OutputLog.h"
-#include "NyquistProtocol.h"
-#include "Prefs.h"
-#include "Processes.h"
-#include "Project.h"
-#include "WxTest.h"
+#include "host/Effects.h"
+#include "run/NyqRedirector.h"
+#include "editor/NyqTextCtrl.h"
+#include "host/NyquistEffect.h"
+#include "run/OutputLog.h"
+#include "host/NyquistProtocol.h"
+#include "host/Prefs.h"
+#include "tests/support/Processes.h"
+#include "host/Project.h"
+#include "tests/support/WxTest.h"
 
 namespace {
 

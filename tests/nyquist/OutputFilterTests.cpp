@@ -7,7 +7,7 @@
 
 #include <gtest/gtest.h>
 
-#include "NyquistProtocol.h"
+#include "host/NyquistProtocol.h"
 
 namespace {
 

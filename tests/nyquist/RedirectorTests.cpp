@@ -8,9 +8,9 @@
 #include <gtest/gtest.h>
 #include <wx/frame.h>
 
-#include "NyqRedirector.h"
-#include "NyqTextCtrl.h"
-#include "WxTest.h"
+#include "run/NyqRedirector.h"
+#include "editor/NyqTextCtrl.h"
+#include "tests/support/WxTest.h"
 
 namespace {
 

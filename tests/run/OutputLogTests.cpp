@@ -6,9 +6,9 @@
 #include <gtest/gtest.h>
 #include <wx/frame.h>
 
-#include "NyqTextCtrl.h"
-#include "OutputLog.h"
-#include "WxTest.h"
+#include "editor/NyqTextCtrl.h"
+#include "run/OutputLog.h"
+#include "tests/support/WxTest.h"
 
 namespace {
 

@@ -7,12 +7,12 @@
 #include <wx/timer.h>
 #include <wx/toolbar.h>
 
-#include "AudioIO.h"
-#include "BenchTest.h"
-#include "Effects.h"
-#include "NyquistEffect.h"
-#include "Processes.h"
-#include "Project.h"
+#include "host/AudioIO.h"
+#include "tests/support/BenchTest.h"
+#include "host/Effects.h"
+#include "host/NyquistEffect.h"
+#include "tests/support/Processes.h"
+#include "host/Project.h"
 
 namespace {
 

@@ -3,10 +3,10 @@
 
 #include <wx/fileconf.h>
 
-#include "Kettova.h"
-#include "KettovaProbe.h"
-#include "Prefs.h"
-#include "WxTest.h"
+#include "bench/Kettova.h"
+#include "tests/support/KettovaProbe.h"
+#include "host/Prefs.h"
+#include "tests/support/WxTest.h"
 
 class BenchTest : public WxTest {
 protected:

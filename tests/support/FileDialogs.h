@@ -13,7 +13,7 @@
 #include <wx/filedlg.h>
 #include <wx/testing.h>
 
-#include "WxTest.h"
+#include "tests/support/WxTest.h"
 
 class ExpectFileDialog : public wxExpectModalBase<wxFileDialog, ExpectFileDialog> {
   public:

@@ -6,9 +6,9 @@
 #include <wx/statbox.h>
 #include <wx/toolbar.h>
 
-#include "Kettova.h"
-#include "NyqTextCtrl.h"
-#include "Recovery.h"
+#include "bench/Kettova.h"
+#include "editor/NyqTextCtrl.h"
+#include "files/Recovery.h"
 
 class KettovaProbe {
 public:

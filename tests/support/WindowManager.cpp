@@ -1,4 +1,4 @@
-#include "WindowManager.h"
+#include "tests/support/WindowManager.h"
 
 #include <signal.h>
 #include <sys/wait.h>
@@ -7,7 +7,7 @@
 #include <wx/frame.h>
 #include <wx/utils.h>
 
-#include "WxTest.h"
+#include "tests/support/WxTest.h"
 
 namespace {
 

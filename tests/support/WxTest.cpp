@@ -1,4 +1,4 @@
-#include "WxTest.h"
+#include "tests/support/WxTest.h"
 
 #include <wx/app.h>
 #include <wx/fileconf.h>
@@ -7,7 +7,7 @@
 #include <wx/toplevel.h>
 #include <wx/utils.h>
 
-#include "Prefs.h"
+#include "host/Prefs.h"
 
 bool WaitFor(const std::function<bool()>& done, int timeoutMs) {
     const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);

@@ -3,7 +3,7 @@
 #include <wx/menu.h>
 #include <wx/uiaction.h>
 
-#include "BenchTest.h"
+#include "tests/support/BenchTest.h"
 
 namespace {
 

@@ -4,9 +4,9 @@
 #include <wx/toolbar.h>
 #include <wx/uiaction.h>
 
-#include "BenchTest.h"
-#include "Settings.h"
-#include "ToolImages.h"
+#include "tests/support/BenchTest.h"
+#include "bench/Settings.h"
+#include "bench/ToolImages.h"
 
 namespace {
 

@@ -4,11 +4,11 @@
 #include <wx/msgdlg.h>
 #include <wx/settings.h>
 
-#include "AppIcon.h"
-#include "BenchTest.h"
-#include "Dialogs.h"
-#include "Settings.h"
-#include "WindowManager.h"
+#include "host/AppIcon.h"
+#include "tests/support/BenchTest.h"
+#include "tests/support/Dialogs.h"
+#include "bench/Settings.h"
+#include "tests/support/WindowManager.h"
 
 namespace {
 
