@@ -30,32 +30,6 @@
 // is taken from the view only while the control is not frozen, and again whenever the view's
 // buffer changes then.
 
-namespace {
-
-void EncodeUtf8(std::wstring_view text, std::string& out) {
-    out.clear();
-    out.reserve(text.size());
-    for (const wchar_t wc : text) {
-        const auto c = static_cast<uint32_t>(wc);
-        if (c < 0x80) {
-            out.push_back(char(c));
-        } else if (c < 0x800) {
-            out.push_back(char(0xC0 | (c >> 6)));
-            out.push_back(char(0x80 | (c & 0x3F)));
-        } else if (c < 0x10000) {
-            out.push_back(char(0xE0 | (c >> 12)));
-            out.push_back(char(0x80 | ((c >> 6) & 0x3F)));
-            out.push_back(char(0x80 | (c & 0x3F)));
-        } else {
-            out.push_back(char(0xF0 | (c >> 18)));
-            out.push_back(char(0x80 | ((c >> 12) & 0x3F)));
-            out.push_back(char(0x80 | ((c >> 6) & 0x3F)));
-            out.push_back(char(0x80 | (c & 0x3F)));
-        }
-    }
-}
-
-}  // namespace
 
 std::unique_ptr<NyqTextCtrl::Native> NyqTextCtrl::Native::Hook(NyqTextCtrl& owner) {
     GtkWidget* widget = owner.GetConnectWidget();

@@ -8,16 +8,6 @@
 
 namespace {
 
-std::string LispString(const std::string& text) {
-    std::string quoted = "\"";
-    for (const char c : text) {
-        if (c == '"' || c == '\\') {
-            quoted += '\\';
-        }
-        quoted += c;
-    }
-    return quoted + "\"";
-}
 
 const char* Find(const char* begin, const char* end, const char* needle, size_t length) {
     if (static_cast<size_t>(end - begin) < length) {
@@ -80,6 +70,17 @@ std::string Mark(const char* name, const std::string& token) {
 }
 
 }  // namespace
+
+std::string LispString(const std::string& text) {
+    std::string quoted = "\"";
+    for (const char c : text) {
+        if (c == '"' || c == '\\') {
+            quoted += '\\';
+        }
+        quoted += c;
+    }
+    return quoted + "\"";
+}
 
 namespace nyquistmarks {
 

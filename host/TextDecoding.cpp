@@ -223,6 +223,14 @@ bool IsWide(TextEncoding e, int* unit, bool* bigEndian) {
 
 }  // namespace
 
+void EncodeUtf8(std::wstring_view text, std::string& out) {
+    out.clear();
+    out.reserve(text.size());
+    for (const wchar_t wc : text) {
+        PutUtf8(static_cast<uint32_t>(wc), out);
+    }
+}
+
 size_t DecodeUtf8(const char* bytes, size_t size, std::wstring& out) {
     size_t multi = 0, invalid = 0;
     out.reserve(out.size() + size);

@@ -52,6 +52,9 @@ size_t DecodeUtf8(const char* bytes, size_t size, std::wstring& out);
 // encoding, read back and saved byte for byte).
 std::wstring DecodeText(const char* bytes, size_t size, DecodeReport* report);
 
+// Replaces `out` with the UTF-8 bytes of `text`.
+void EncodeUtf8(std::wstring_view text, std::string& out);
+
 // Whether `format`'s encoding can hold every character of `text`.
 bool CanEncode(std::wstring_view text, const TextFormat& format);
 

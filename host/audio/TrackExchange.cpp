@@ -10,6 +10,7 @@
 
 #include <wx/intl.h>
 
+#include "host/NyquistProtocol.h"
 #include "host/audio/SoundFile.h"
 
 namespace {
@@ -17,17 +18,6 @@ namespace {
 constexpr const char* kTrackFile = "track.wav";
 constexpr const char* kResultFile = "result.wav";
 constexpr const char* kKindFile = "result.txt";
-
-std::string LispString(const std::string& text) {
-    std::string quoted = "\"";
-    for (const char c : text) {
-        if (c == '"' || c == '\\') {
-            quoted += '\\';
-        }
-        quoted += c;
-    }
-    return quoted + "\"";
-}
 
 std::string Number(double value) {
     char text[64];
