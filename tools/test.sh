@@ -44,7 +44,7 @@ for suite in "${suites[@]}"; do
     tsan)
       echo "=== ThreadSanitizer build and the runner's tests"
       # Only the runner's tests are built here: the tests of other programs are left out.
-      "$top/tools/setup.sh" "$top/build-tsan" -DKETTOVA_TSAN=ON --target nyquist_tests
+      "$top/tools/setup.sh" "$top/build-tsan" -DKETTOVA_TSAN=ON --target nyquist_run_tests --target output_filter_tests --target redirector_tests
       TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1:suppressions=$top/tools/sanitizers/tsan.supp \
         run_ctest "$top/build-tsan" -E '_NOT_BUILT$|^HeadlessDemo$|\.DarkTheme$' "$@"
       ;;

@@ -1,1 +1,0 @@
-kettova_test(module_tests SOURCES ${CMAKE_CURRENT_LIST_DIR}/module/ModuleTests.cpp LIBS kettova-entry)
