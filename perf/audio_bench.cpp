@@ -24,6 +24,7 @@
 #include <wx/sizer.h>
 #include <wx/statusbr.h>
 
+#include "perf/BenchSupport.h"
 #include "host/audio/Clip.h"
 #include "host/Effects.h"
 #include "host/NyquistEffect.h"
@@ -39,18 +40,6 @@ using Clock = std::chrono::steady_clock;
 
 double Ms(Clock::duration d) {
     return std::chrono::duration<double, std::milli>(d).count();
-}
-
-double Median(std::vector<double> v) {
-    std::sort(v.begin(), v.end());
-    return v.empty() ? 0 : v[v.size() / 2];
-}
-
-void Drain() {
-    for (int i = 0; i < 5; ++i) {
-        wxTheApp->Yield(true);
-        wxTheApp->ProcessIdle();
-    }
 }
 
 // Music-like test audio: a few partials with a slow envelope and a little noise.
@@ -168,11 +157,6 @@ double HostShare(const ClipPtr& clip, const std::string& result) {
     return ms;
 }
 
-class BenchApp : public wxApp {
-  public:
-    bool OnInit() override { return true; }
-};
-
 }  // namespace
 
 bool gPaintOnly = false;
@@ -180,9 +164,7 @@ bool gPaintOnly = false;
 int main(int argc, char** argv) {
     const int rounds = argc > 1 ? std::max(1, atoi(argv[1])) : 3;
     const double minutes = argc > 2 ? std::max(0.1, atof(argv[2])) : 10.0;
-    wxApp::SetInstance(new BenchApp);
-    if (!wxEntryStart(argc, argv) || !wxTheApp->CallOnInit()) {
-        std::fprintf(stderr, "cannot start the toolkit (is there a display?)\n");
+    if (!StartToolkit(argc, argv)) {
         return 2;
     }
     char prefs[] = "/tmp/audio-bench-prefs-XXXXXX";

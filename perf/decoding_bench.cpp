@@ -11,22 +11,10 @@
 #include <wx/init.h>
 #include <wx/string.h>
 
+#include "perf/BenchSupport.h"
 #include "host/TextDecoding.h"
 
 namespace {
-
-double MedianMs(const std::function<void()>& work, int reps = 9) {
-    std::vector<double> ms;
-    for (int i = 0; i < reps; ++i) {
-        const auto start = std::chrono::steady_clock::now();
-        work();
-        ms.push_back(
-            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
-                .count());
-    }
-    std::sort(ms.begin(), ms.end());
-    return ms[ms.size() / 2];
-}
 
 std::string Script(bool accents, const char* end) {
     std::string s;

@@ -1,5 +1,5 @@
 # The script editor's keystroke cost against the bare text control (see editor_bench.cpp).
 find_package(PkgConfig REQUIRED)
 pkg_check_modules(GTK3 REQUIRED IMPORTED_TARGET gtk+-3.0)
-add_executable(editor_bench editor_bench.cpp NyquistCode.cpp)
-target_link_libraries(editor_bench PRIVATE kettova-editor PkgConfig::GTK3 ${wxWidgets_LIBRARIES})
+add_executable(editor_bench editor_bench.cpp)
+target_link_libraries(editor_bench PRIVATE kettova-perfsupport kettova-editor PkgConfig::GTK3 ${wxWidgets_LIBRARIES})

@@ -28,6 +28,7 @@
 #include <wx/uiaction.h>
 #include <wx/utils.h>
 
+#include "perf/BenchSupport.h"
 #include "editor/NyqTextCtrl.h"
 #include "perf/NyquistCode.h"
 
@@ -35,19 +36,6 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 constexpr long kStyle = wxTE_MULTILINE | wxTE_RICH | wxTE_RICH2 | wxTE_NOHIDESEL;
-
-class App : public wxApp {
-public:
-    bool OnInit() override { return true; }
-};
-
-void Drain() {
-    for (int i = 0; i < 3; ++i) {
-        wxYield();
-        wxTheApp->ProcessPendingEvents();
-        wxTheApp->ProcessIdle();
-    }
-}
 
 bool WaitFor(const std::function<bool()>& done, int ms = 20000) {
     const auto end = Clock::now() + std::chrono::milliseconds(ms);
@@ -113,11 +101,6 @@ struct Bench {
         return std::chrono::duration<double, std::milli>(Clock::now() - keyDown).count();
     }
 };
-
-double Median(std::vector<double> v) {
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
-}
 
 // Typing in the middle of the text (or at `at`).
 std::vector<double> Typing(bool ours, const wxString& code, int reps, long at = -1) {
@@ -215,9 +198,7 @@ int main(int argc, char** argv) {
     const std::string only = argc > 2 ? argv[2] : "";
     const bool bare = argc > 3 && std::string(argv[3]) == "bare";
     const size_t onlySize = argc > 4 ? size_t(std::atol(argv[4])) : 4'000'000;
-    wxApp::SetInstance(new App);
-    if (!wxEntryStart(argc, argv) || !wxTheApp->CallOnInit()) {
-        std::fprintf(stderr, "cannot start the toolkit (is there a display?)\n");
+    if (!StartToolkit(argc, argv)) {
         return 2;
     }
     delete wxLog::SetActiveTarget(new wxLogStderr);

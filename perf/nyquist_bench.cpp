@@ -39,6 +39,7 @@
 #include <wx/settings.h>
 #include <wx/timer.h>
 
+#include "perf/BenchSupport.h"
 #include "host/Effects.h"
 #include "run/NyqRedirector.h"
 #include "run/OutputLog.h"
@@ -149,7 +150,7 @@ void SetOutputFont(wxTextCtrl* view) {
 }
 
 // Turns the event loop until nothing is pending, not even an idle handler's request.
-void Drain() {
+void DrainUntilIdle() {
     wxEventLoopBase* loop = wxEventLoopBase::GetActive();
     std::unique_ptr<wxEventLoopBase> own;
     if (!loop) {
@@ -177,7 +178,7 @@ void Drain() {
 // view and on a plain toolkit control of the same style.
 double RunAppendsOnly(wxTextCtrl* view) {
     view->Clear();
-    Drain();
+    DrainUntilIdle();
     const Clock::time_point start = Clock::now();
     for (int i = 0; i < gLines; ++i) {
         view->AppendText(wxString::Format("%d\n", i));
@@ -185,7 +186,7 @@ double RunAppendsOnly(wxTextCtrl* view) {
             wxTheApp->Yield();
         }
     }
-    Drain();
+    DrainUntilIdle();
     return Ms(Clock::now() - start);
 }
 
@@ -200,7 +201,7 @@ double RunRawGtk(int perInsert) {
     gtk_container_add(GTK_CONTAINER(scrolled), view);
     gtk_container_add(GTK_CONTAINER(window), scrolled);
     gtk_widget_show_all(window);
-    Drain();
+    DrainUntilIdle();
     GtkTextBuffer* buffer = gtk_text_view_get_buffer(GTK_TEXT_VIEW(view));
     std::string batch;
     const Clock::time_point start = Clock::now();
@@ -217,10 +218,10 @@ double RunRawGtk(int perInsert) {
             wxTheApp->Yield();
         }
     }
-    Drain();
+    DrainUntilIdle();
     const double elapsed = Ms(Clock::now() - start);
     gtk_widget_destroy(window);
-    Drain();
+    DrainUntilIdle();
     return elapsed;
 }
 
@@ -229,7 +230,7 @@ double RunRawGtk(int perInsert) {
 // gets the time inside the log's appends (the insertions, and the drops from the top).
 double RunLogOnly(TimedView* view, double* inLog) {
     view->Clear();
-    Drain();
+    DrainUntilIdle();
     view->spent = {};
     long dropped = 0;
     OutputLimits limits;
@@ -251,7 +252,7 @@ double RunLogOnly(TimedView* view, double* inLog) {
             wxTheApp->Yield();
         }
     }
-    Drain();
+    DrainUntilIdle();
     *inLog = Ms(logTime);
     return Ms(Clock::now() - start);
 }
@@ -272,7 +273,7 @@ struct FullRun {
 FullRun RunFull(SonavelProject* project, TimedView* view, double stopAfterMs,
                 const std::string& script = Script()) {
     view->Clear();
-    Drain();
+    DrainUntilIdle();
     ResetPeak();
     view->spent = {};
     FullRun run;
@@ -317,7 +318,7 @@ FullRun RunFull(SonavelProject* project, TimedView* view, double stopAfterMs,
     }
     const Clock::time_point returned = Clock::now();
     user.Stop();
-    Drain();
+    DrainUntilIdle();
     measuring = false;
     wxTheApp->Unbind(wxEVT_IDLE, onIdle);
     run.total = Ms(Clock::now() - start);
@@ -337,19 +338,6 @@ FullRun RunFull(SonavelProject* project, TimedView* view, double stopAfterMs,
     return run;
 }
 
-double Median(std::vector<double> values) {
-    if (values.empty()) {
-        return 0;
-    }
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
-}
-
-class BenchApp : public wxApp {
-public:
-    bool OnInit() override { return true; }
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -362,9 +350,7 @@ int main(int argc, char** argv) {
     }
     const int mode = argc > 3 ? std::atoi(argv[3]) : 1;
     const bool floors = mode == 1;
-    wxApp::SetInstance(new BenchApp);
-    if (!wxEntryStart(argc, argv) || !wxTheApp->CallOnInit()) {
-        std::fprintf(stderr, "cannot start the toolkit (is there a display?)\n");
+    if (!StartToolkit(argc, argv)) {
         return 2;
     }
     char prefs[] = "/tmp/nyquist-bench-prefs-XXXXXX";
@@ -382,7 +368,7 @@ int main(int argc, char** argv) {
     SetOutputFont(plain);
     plainFrame->Show();
     frame->Show();
-    Drain();
+    DrainUntilIdle();
 
     if (mode == 2) {
         // The bounded view alone, against the toolkit's floor.
@@ -467,7 +453,7 @@ int main(int argc, char** argv) {
     plainFrame->Destroy();
     SetActiveProject(nullptr);
     project->Destroy();
-    Drain();
+    DrainUntilIdle();
     FinishPreferences();
     unlink(prefs);
     wxTheApp->OnExit();

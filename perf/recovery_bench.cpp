@@ -16,6 +16,7 @@
 #include <wx/init.h>
 #include <wx/utils.h>
 
+#include "perf/BenchSupport.h"
 #include "bench/Kettova.h"
 #include "tests/support/KettovaProbe.h"
 #include "perf/NyquistCode.h"
@@ -25,35 +26,14 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-class App : public wxApp {
-  public:
-    bool OnInit() override { return true; }
-};
-
-void Drain() {
-    for (int i = 0; i < 3; ++i) {
-        wxYield();
-        wxTheApp->ProcessPendingEvents();
-        wxTheApp->ProcessIdle();
-    }
-}
-
 double MedianUs(const std::function<void()>& work, int reps) {
-    std::vector<double> us;
-    for (int i = 0; i < reps; ++i) {
-        const auto start = Clock::now();
-        work();
-        us.push_back(std::chrono::duration<double, std::micro>(Clock::now() - start).count());
-    }
-    std::sort(us.begin(), us.end());
-    return us[us.size() / 2];
+    return 1000 * MedianMs(work, reps);
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    wxApp::SetInstance(new App);
-    if (!wxEntryStart(argc, argv) || !wxTheApp->CallOnInit()) {
+    if (!StartToolkit(argc, argv)) {
         return 2;
     }
     const wxString folder = wxFileName::CreateTempFileName("kettova-recovery-bench");

@@ -4,55 +4,31 @@
 #include <wx/toplevel.h>
 
 #include "bench/CommandIds.h"
-#include "app/Demo.h"
 #include "tests/support/Dialogs.h"
-#include "app/HostSession.h"
 #include "tests/files/NativeDialogs.h"
 #include "tests/files/NoStrayDialogs.h"
-#include "host/Project.h"
-#include "tests/support/WxTest.h"
+#include "tests/support/WorkbenchSession.h"
 
 namespace {
 
 const char kQuestion[] = "Code has been modified.  Are you sure?";
 
-class QuitTest : public WxTest {
+class QuitTest : public WorkbenchSessionTest {
   protected:
     void SetUp() override {
         WxTest::SetUp();
         mGuard.Register();
-        HostSession::Options options;
-        options.modulePath = KETTOVA_MODULE;
-        options.configPath = PrefsPath();
-        options.showErrors = false;
-        mProject = mSession.Start(options);
-        ASSERT_TRUE(mSession.Module().IsLoaded()) << mSession.LoadError();
-        ASSERT_TRUE(ChooseModuleMenuItem(mSession));
-        for (wxWindow* win : wxTopLevelWindows) {
-            if (win != mProject && win->IsShown()) {
-                mBench = win;
-            }
+        StartSession();
+        if (HasFatalFailure()) {
+            return;
         }
-        ASSERT_NE(nullptr, mBench);
         mScript = dynamic_cast<wxTextCtrl*>(mBench->FindWindow(IDC_SCRIPT_TEXT));
         ASSERT_NE(nullptr, mScript);
     }
     void TearDown() override {
-        if (mProject && Alive(mProject)) {
-            mProject->Close(true);
-        }
-        WaitFor([] { return wxTopLevelWindows.empty(); });
-        mSession.Finish();
+        EndSession();
         mGuard.Unregister();
         WxTest::TearDown();
-    }
-    static bool Alive(wxWindow* window) {
-        for (wxWindow* win : wxTopLevelWindows) {
-            if (win == window && !win->IsBeingDeleted()) {
-                return true;
-            }
-        }
-        return false;
     }
     // Asks the host to quit as its Exit command and its close box do.
     void Quit() { mProject->Close(false); }
@@ -61,9 +37,6 @@ class QuitTest : public WxTest {
     }
 
     NoStrayDialogs mGuard;
-    HostSession mSession;
-    SonavelProject* mProject = nullptr;
-    wxWindow* mBench = nullptr;
     wxTextCtrl* mScript = nullptr;
 };
 

@@ -38,24 +38,9 @@ std::vector<wxString> CopiesIn(const wxString& folder) {
 }
 
 // The recovery question: names the script and says when the copy was made.
-class ExpectRecovery : public wxExpectModalBase<wxMessageDialog, ExpectRecovery> {
-  public:
-    ExpectRecovery(const wxString& name, int answer) : mName(name), mAnswer(answer) {}
-
-  protected:
-    int OnInvoked(wxMessageDialog* dlg) const override {
-        EXPECT_NE(wxNOT_FOUND, dlg->GetMessage().Find(mName)) << dlg->GetMessage();
-        EXPECT_NE(wxNOT_FOUND, dlg->GetMessage().Find("Recover the unsaved text?"))
-            << dlg->GetMessage();
-        EXPECT_TRUE(dlg->GetMessageDialogStyle() & wxYES_NO);
-        return mAnswer;
-    }
-    wxString GetDefaultDescription() const override { return "recovery question for " + mName; }
-
-  private:
-    wxString mName;
-    int mAnswer;
-};
+ExpectMessageWith ExpectRecovery(const wxString& name, int answer) {
+    return ExpectMessageWith("", {name, "Recover the unsaved text?"}, "", answer, wxYES_NO);
+}
 
 class RecoveryTest : public FilesBench {
   protected:

@@ -22,50 +22,20 @@ ExpectMessage Question(int answer) {
 }
 
 // A box whose message begins with `first` (its first line) and holds `part` somewhere.
-class ExpectWarning : public wxExpectModalBase<wxMessageDialog, ExpectWarning> {
-  public:
-    ExpectWarning(const wxString& first, const wxString& part, int answer = wxID_OK)
-        : mFirst(first), mPart(part), mAnswer(answer) {}
-
-  protected:
-    int OnInvoked(wxMessageDialog* dlg) const override {
-        EXPECT_TRUE(dlg->GetMessage().StartsWith(mFirst)) << dlg->GetMessage();
-        EXPECT_NE(wxNOT_FOUND, dlg->GetMessage().Find(mPart)) << dlg->GetMessage();
-        EXPECT_EQ("Warning", dlg->GetCaption());
-        return mAnswer;
-    }
-    wxString GetDefaultDescription() const override { return "warning \"" + mFirst + "\""; }
-
-  private:
-    wxString mFirst;
-    wxString mPart;
-    int mAnswer;
-};
+ExpectMessageWith ExpectWarning(const wxString& first, const wxString& part, int answer = wxID_OK) {
+    return ExpectMessageWith(first, {part}, "Warning", answer);
+}
 
 // The failed save says why on a second line.
-ExpectWarning NotSaved(const wxString& reason) {
+ExpectMessageWith NotSaved(const wxString& reason) {
     return ExpectWarning("Script was not saved.\n", reason);
 }
 
 // The warning of a file that was not opened: it names the file and says why.
-class ExpectNotOpened : public wxExpectModalBase<wxMessageDialog, ExpectNotOpened> {
-  public:
-    ExpectNotOpened(const wxString& path, const wxString& reason) : mPath(path), mReason(reason) {}
-
-  protected:
-    int OnInvoked(wxMessageDialog* dlg) const override {
-        EXPECT_EQ("Warning", dlg->GetCaption());
-        EXPECT_TRUE(dlg->GetMessageDialogStyle() & wxICON_EXCLAMATION);
-        EXPECT_NE(wxNOT_FOUND, dlg->GetMessage().Find("\"" + mPath + "\"")) << dlg->GetMessage();
-        EXPECT_NE(wxNOT_FOUND, dlg->GetMessage().Find(mReason)) << dlg->GetMessage();
-        return wxID_OK;
-    }
-    wxString GetDefaultDescription() const override { return "warning about " + mPath; }
-
-  private:
-    wxString mPath;
-    wxString mReason;
-};
+ExpectMessageWith ExpectNotOpened(const wxString& path, const wxString& reason) {
+    return ExpectMessageWith("", {"\"" + path + "\"", reason}, "Warning", wxID_OK,
+                             wxICON_EXCLAMATION);
+}
 
 class FileCommandTest : public FilesBench {
   protected:

@@ -16,11 +16,9 @@
 #include "host/Accessibility.h"
 #include "host/audio/Clip.h"
 #include "bench/CommandIds.h"
-#include "app/Demo.h"
-#include "app/HostSession.h"
 #include "host/Project.h"
 #include "host/audio/WaveformView.h"
-#include "tests/support/WxTest.h"
+#include "tests/support/WorkbenchSession.h"
 
 namespace {
 
@@ -62,23 +60,14 @@ std::string NameOfThe(wxWindow* window, AtkRole role) {
     return Text(atk_object_get_name(found[0]));
 }
 
-class AccessibilityTest : public WxTest {
+class AccessibilityTest : public WorkbenchSessionTest {
   protected:
     void SetUp() override {
         WxTest::SetUp();
-        HostSession::Options options;
-        options.modulePath = KETTOVA_MODULE;
-        options.configPath = PrefsPath();
-        options.showErrors = false;
-        mProject = mSession.Start(options);
-        ASSERT_TRUE(mSession.Module().IsLoaded()) << mSession.LoadError();
-        ASSERT_TRUE(ChooseModuleMenuItem(mSession));
-        for (wxWindow* win : wxTopLevelWindows) {
-            if (win != mProject && win->IsShown()) {
-                mBench = win;
-            }
+        StartSession();
+        if (HasFatalFailure()) {
+            return;
         }
-        ASSERT_NE(nullptr, mBench);
         ASSERT_NE(nullptr, Script());
         ASSERT_NE(nullptr, Output());
         // What a screen reader would be told to speak, without moving the focus.
@@ -91,11 +80,7 @@ class AccessibilityTest : public WxTest {
         if (mStatusBar) {
             g_signal_handlers_disconnect_by_data(mStatusBar, &mAnnounced);
         }
-        if (mProject) {
-            mProject->Close(true);  // the script is modified: no question at this quit
-        }
-        WaitFor([] { return wxTopLevelWindows.empty(); });
-        mSession.Finish();
+        EndSession();  // the script may be modified: no question at this quit
         WxTest::TearDown();
     }
 
@@ -129,9 +114,6 @@ class AccessibilityTest : public WxTest {
         EXPECT_EQ(stop, stopped);
     }
 
-    HostSession mSession;
-    SonavelProject* mProject = nullptr;
-    wxWindow* mBench = nullptr;
     AtkObject* mStatusBar = nullptr;
     std::vector<std::string> mAnnounced;
 };

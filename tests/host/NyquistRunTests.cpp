@@ -32,6 +32,8 @@
 #include "run/OutputLog.h"
 #include "host/NyquistProtocol.h"
 #include "host/Prefs.h"
+#include "tests/support/EffectRun.h"
+#include "tests/support/Environment.h"
 #include "tests/support/Processes.h"
 #include "host/Project.h"
 #include "tests/support/WxTest.h"
@@ -44,76 +46,22 @@ std::string Utf8(const wxString& text) {
     return std::string(text.utf8_str());
 }
 
-struct Outcome {
-    bool ok = false;
-    wxString output;  // the output view's whole text
-    wxString status;  // the project window's status bar
-};
-
-class NyquistRunTest : public WxTest {
+class NyquistRunTest : public EffectRunTest {
 protected:
     void SetUp() override {
-        WxTest::SetUp();
-        SetNyquistInterpreter("");
-        mProject = new SonavelProject("Project");
-        SetActiveProject(mProject);
-        mFrame = new wxFrame(nullptr, wxID_ANY, "Output");
-        mView = new NyqTextCtrl(mFrame, wxID_ANY, "", wxDefaultPosition, wxDefaultSize,
-                                wxTE_MULTILINE | wxTE_READONLY | wxTE_NOHIDESEL | wxTE_DONTWRAP);
-        mFrame->Show();
+        EffectRunTest::SetUp();
         mChildrenBefore = Children();
     }
-
     void TearDown() override {
         SetNyquistInterpreter("");
         EXPECT_EQ(Children(), mChildrenBefore) << "a process of a run outlived it";
         EXPECT_EQ(mProject->GetRunningEffects(), 0);
-        SetActiveProject(nullptr);
-        WxTest::TearDown();
+        EffectRunTest::TearDown();
     }
 
-    // Applies `script` as the workbench does. `during` is called every few milliseconds while
-    // the run is under way (never re-entered); a run that takes too long is stopped and fails.
     Outcome Run(const wxString& script, const std::function<void(NyquistEffect&)>& during = {},
                 bool redirect = true) {
-        NyquistEffect effect("Kettova");
-        const wxString& id = EffectManager::Get().RegisterEffect(&effect);
-        effect.SetCommand(script);
-        if (redirect) {
-            effect.RedirectOutput();
-        }
-        const Clock::time_point start = Clock::now();
-        bool busy = false;
-        bool overdue = false;
-        wxTimer timer;
-        timer.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
-            if (busy) {
-                return;
-            }
-            busy = true;
-            if (!overdue && Clock::now() - start > std::chrono::seconds(30)) {
-                overdue = true;
-                ADD_FAILURE() << "the run did not end by itself: stopping it";
-                effect.Stop();
-            }
-            if (during) {
-                during(effect);
-            }
-            busy = false;
-        });
-        timer.Start(5);
-        Outcome outcome;
-        if (redirect) {
-            NyqRedirector redirector(mView);
-            outcome.ok = mProject->OnEffect(id, 0);
-        } else {
-            outcome.ok = mProject->OnEffect(id, 0);
-        }
-        timer.Stop();
-        EffectManager::Get().UnregisterEffect(id);
-        outcome.output = mView->GetValue();
-        outcome.status = mProject->GetStatusBar()->GetStatusText();
-        return outcome;
+        return RunEffect(script, during, redirect);
     }
 
     wxString WriteFake(const char* body) {
@@ -123,9 +71,6 @@ protected:
         return path;
     }
 
-    SonavelProject* mProject = nullptr;
-    wxFrame* mFrame = nullptr;
-    NyqTextCtrl* mView = nullptr;
     std::set<int> mChildrenBefore;
 };
 
@@ -380,15 +325,10 @@ TEST_F(NyquistRunTest, TheScriptFileMayLiveWhereverTheTemporaryFolderIs) {
     // the path must not end it early.
     const wxString odd = wxFileName(TempDir(), "a \"q\" \\dir").GetFullPath();
     ASSERT_TRUE(wxFileName::Mkdir(odd));
-    const char* saved = getenv("TMPDIR");
-    const std::string before = saved ? saved : "";
-    setenv("TMPDIR", Utf8(odd).c_str(), 1);
-    const Outcome outcome = Run("(print 'fine)");
-    if (saved) {
-        setenv("TMPDIR", before.c_str(), 1);
-    } else {
-        unsetenv("TMPDIR");
-    }
+    const Outcome outcome = [&] {
+        const ScopedEnv tmpdir("TMPDIR", odd);
+        return Run("(print 'fine)");
+    }();
     EXPECT_TRUE(outcome.ok);
     EXPECT_EQ(outcome.output, "FINE\n");
     EXPECT_FALSE(wxDir(odd).HasFiles() || wxDir(odd).HasSubDirs())
@@ -506,21 +446,14 @@ INSTANTIATE_TEST_SUITE_P(Scripts, NyquistHostileTest, ::testing::ValuesIn(kHosti
                          });
 
 TEST_F(NyquistRunTest, FoldersOfRunsWhoseHostIsGoneAreRemovedAtTheNextRun) {
-    const char* saved = getenv("TMPDIR");
-    const std::string before = saved ? saved : "";
     const wxString temp = TempDir() + "/tmp";
     ASSERT_TRUE(wxFileName::Mkdir(temp));
-    setenv("TMPDIR", Utf8(temp).c_str(), 1);
+    const ScopedEnv tmpdir("TMPDIR", temp);
     // As a host killed in the middle of a run leaves it; and one of another program.
     ASSERT_TRUE(wxFileName::Mkdir(temp + "/sonavel-run-abc123"));
     std::ofstream(Utf8(temp + "/sonavel-run-abc123/script.ny")) << "(loop)";
     ASSERT_TRUE(wxFileName::Mkdir(temp + "/other-folder"));
     const Outcome outcome = Run("(print 'fine)");
-    if (saved) {
-        setenv("TMPDIR", before.c_str(), 1);
-    } else {
-        unsetenv("TMPDIR");
-    }
     EXPECT_EQ(outcome.output, "FINE\n");
     EXPECT_FALSE(wxDirExists(temp + "/sonavel-run-abc123"));
     EXPECT_TRUE(wxDirExists(temp + "/other-folder"));

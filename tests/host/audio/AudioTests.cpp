@@ -25,6 +25,7 @@
 #include "host/audio/SoundFile.h"
 #include "host/audio/WaveSummary.h"
 #include "host/audio/WaveformView.h"
+#include "tests/support/Environment.h"
 #include "tests/support/WxTest.h"
 
 namespace {
@@ -388,23 +389,10 @@ TEST_F(SoundFileTest, AFailedExportLeavesTheOldFileWholeAndNoTemporaryFile) {
 
 // ---- playback ----
 
-// Points ALSA at a configuration of its own before PortAudio starts: each test case runs in
-// a process of its own, so the setting holds for the whole case.
-void UseAlsaConfig(const wxString& folder, const char* text) {
-    const std::string path = Utf8(wxFileName(folder, "asound.conf").GetFullPath());
-    std::ofstream(path) << text;
-    setenv("ALSA_CONFIG_PATH", path.c_str(), 1);
-    // No sound server either: PortAudio would also try JACK.
-    setenv("JACK_NO_START_SERVER", "1", 1);
-}
-
-// A machine without a sound card: the default device is a card that does not exist.
-constexpr const char* kNoCard = "pcm.!default { type hw card 31 }\n";
-
 using PlayerTest = WxTest;
 
 TEST_F(PlayerTest, WithNoOutputDeviceSaysSoAndReturns) {
-    UseAlsaConfig(TempDir(), kNoCard);
+    UseAlsaConfig(TempDir(), kNoSoundCard);
     Player player;
     const ClipPtr clip = MakeClip({std::vector<float>(44100, 0.1f)});
     wxString error;

@@ -18,6 +18,8 @@
 #include "host/audio/Clip.h"
 #include "host/audio/ClipHistory.h"
 #include "tests/support/Dialogs.h"
+#include "tests/support/EffectRun.h"
+#include "tests/support/Environment.h"
 #include "host/Effects.h"
 #include "tests/support/FileDialogs.h"
 #include "run/NyqRedirector.h"
@@ -53,38 +55,17 @@ float ChannelPeak(const Clip& clip, int channel) {
     return std::max(std::fabs(all.min), std::fabs(all.max));
 }
 
-class TrackTest : public WxTest {
+class TrackTest : public EffectRunTest {
   protected:
     void SetUp() override {
-        WxTest::SetUp();
-        SetNyquistInterpreter("");
-        mProject = new SonavelProject("Project");
-        SetActiveProject(mProject);
+        EffectRunTest::SetUp();
         mProject->Show();
-        mFrame = new wxFrame(nullptr, wxID_ANY, "Output");
-        mView = new NyqTextCtrl(mFrame, wxID_ANY, "", wxDefaultPosition, wxDefaultSize,
-                                wxTE_MULTILINE | wxTE_READONLY | wxTE_DONTWRAP);
-        mFrame->Show();
-    }
-    void TearDown() override {
-        SetActiveProject(nullptr);
-        WxTest::TearDown();
     }
 
     // Applies `script` to the project as the workbench does; returns the run's result.
     bool Run(const wxString& script) {
         mView->ChangeValue("");
-        NyquistEffect effect("Kettova");
-        const wxString& id = EffectManager::Get().RegisterEffect(&effect);
-        effect.SetCommand(script);
-        effect.RedirectOutput();
-        bool ok;
-        {
-            NyqRedirector redirector(mView);
-            ok = mProject->OnEffect(id, 0);
-        }
-        EffectManager::Get().UnregisterEffect(id);
-        return ok;
+        return RunEffect(script).ok;
     }
     wxString Status(int field = 0) const { return mProject->GetStatusBar()->GetStatusText(field); }
     void Send(int command) {
@@ -93,9 +74,6 @@ class TrackTest : public WxTest {
         mProject->ProcessWindowEvent(event);
     }
 
-    SonavelProject* mProject = nullptr;
-    wxFrame* mFrame = nullptr;
-    NyqTextCtrl* mView = nullptr;
 };
 
 struct TrackCase {
@@ -178,9 +156,7 @@ TEST_F(TrackTest, StoppedWhileItsSoundIsSavedTheRunChangesNothingAndLeavesNoFile
     // The run's folders go to a TMPDIR of the test's own, so leftovers can be counted.
     const wxString tmp = wxFileName(TempDir(), "tmp").GetFullPath();
     ASSERT_TRUE(wxFileName::Mkdir(tmp));
-    const char* oldTmp = getenv("TMPDIR");
-    const std::string keep = oldTmp ? oldTmp : "";
-    setenv("TMPDIR", Utf8(tmp).c_str(), 1);
+    const ScopedEnv tmpdir("TMPDIR", tmp);
     const ClipPtr start = Tone(1, 44100, 0.5);
     mProject->StartWithClip(start);
     // An hour of sound takes seconds to save; Stop comes once the saving has begun.
@@ -208,11 +184,6 @@ TEST_F(TrackTest, StoppedWhileItsSoundIsSavedTheRunChangesNothingAndLeavesNoFile
     wxArrayString left;
     wxDir::GetAllFiles(tmp, &left, wxEmptyString, wxDIR_FILES | wxDIR_DIRS | wxDIR_HIDDEN);
     EXPECT_TRUE(left.empty()) << Utf8(left.empty() ? wxString() : left[0]);
-    if (oldTmp) {
-        setenv("TMPDIR", keep.c_str(), 1);
-    } else {
-        unsetenv("TMPDIR");
-    }
 }
 
 TEST_F(TrackTest, EditUndoAndRedoBringBackTheClipBeforeAndAfterARun) {
@@ -273,10 +244,7 @@ TEST_F(TrackTest, ImportShowsTheClipAndExportKeepsIt) {
 }
 
 TEST_F(TrackTest, PlayWithNoDeviceSaysSoInTheStatusBarAndLeavesTheEngineFree) {
-    const wxString config = wxFileName(TempDir(), "asound.conf").GetFullPath();
-    std::ofstream(Utf8(config)) << "pcm.!default { type hw card 31 }\n";
-    setenv("ALSA_CONFIG_PATH", Utf8(config).c_str(), 1);
-    setenv("JACK_NO_START_SERVER", "1", 1);
+    UseAlsaConfig(TempDir(), kNoSoundCard);
     mProject->StartWithClip(Tone(1, 44100, 1.0));
     Send(IDM_AUDIO_PLAY);
     EXPECT_TRUE(Status().StartsWith("Cannot play")) << Utf8(Status());
@@ -285,10 +253,7 @@ TEST_F(TrackTest, PlayWithNoDeviceSaysSoInTheStatusBarAndLeavesTheEngineFree) {
 }
 
 TEST_F(TrackTest, SpacePlaysAndStopsOnALSAsNullDevice) {
-    const wxString config = wxFileName(TempDir(), "asound.conf").GetFullPath();
-    std::ofstream(Utf8(config)) << "pcm.!default { type null }\n";
-    setenv("ALSA_CONFIG_PATH", Utf8(config).c_str(), 1);
-    setenv("JACK_NO_START_SERVER", "1", 1);
+    UseAlsaConfig(TempDir(), kNullSoundCard);
     mProject->StartWithClip(Tone(2, 44100, 30.0));
     wxKeyEvent space(wxEVT_CHAR_HOOK);
     space.m_keyCode = WXK_SPACE;
