@@ -2,8 +2,14 @@
 # Installs what a fresh Debian bookworm machine lacks, then configures and builds.
 # Usage: tools/setup.sh [build-dir [cmake-option... ] [--target TARGET]...]
 #   (default: build; e.g. tools/setup.sh build-asan -DKETTOVA_SANITIZE=ON)
+#        tools/setup.sh --install   only installs what is missing
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
+install_only=false
+if [ "${1:-}" = --install ]; then
+  install_only=true
+  shift
+fi
 build=${1:-$top/build}
 shift $(($# > 0 ? 1 : 0))
 options=()
@@ -17,7 +23,7 @@ done
 
 packages=(cmake make g++ pkg-config libwxgtk3.2-dev libgtk-3-dev xvfb xauth nyquist
           libgtest-dev libgmock-dev fonts-dejavu-core openbox
-          libsndfile1-dev portaudio19-dev)
+          libsndfile1-dev portaudio19-dev clang-format)
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
@@ -30,6 +36,8 @@ if ((${#missing[@]})); then
   DEBIAN_FRONTEND=noninteractive "${sudo_cmd[@]}" apt-get install -y -qq --no-install-recommends \
     "${missing[@]}" >/dev/null
 fi
+
+$install_only && exit 0
 
 cmake -S "$top" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo ${options[@]+"${options[@]}"} >/dev/null
 cmake --build "$build" -j"$(nproc)" ${targets[@]+"${targets[@]}"}

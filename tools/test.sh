@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# Sets up, builds and runs the test suites under Xvfb: the plain build first, then the same
-# tests built with AddressSanitizer and UndefinedBehaviorSanitizer, then the runner's tests
-# built with ThreadSanitizer. Every suite must pass.
+# Sets up, checks that every source is laid out as .clang-format says, then builds and runs
+# the test suites under Xvfb: the plain build first, then the same tests built with
+# AddressSanitizer and UndefinedBehaviorSanitizer, then the runner's tests built with
+# ThreadSanitizer. Every suite must pass.
 # Usage: tools/test.sh [--plain|--sanitize|--tsan] [ctest-argument...]
 #   With one of the flags only that suite runs; the ctest arguments go to every suite run.
 set -euo pipefail
@@ -12,6 +13,9 @@ case ${1:-} in
   --sanitize) suites=(sanitize); shift ;;
   --tsan) suites=(tsan); shift ;;
 esac
+
+"$top/tools/setup.sh" --install
+"$top/tools/format.sh" --check
 
 run_ctest() {
   local build=$1
