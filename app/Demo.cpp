@@ -16,8 +16,8 @@
 #include <wx/toplevel.h>
 #include <wx/utils.h>
 
-#include "host/Commands.h"
 #include "app/HostSession.h"
+#include "host/Commands.h"
 #include "host/Project.h"
 #include "host/audio/Clip.h"
 
@@ -46,11 +46,11 @@ wxTopLevelWindow* FindShownWindowNamed(const wxString& name, const wxWindow* exc
 // Plays the user in the file dialog: answers it with one chosen file. Any other dialog is
 // a surprise in a run without a user: it is answered, and what it said goes to stderr.
 class ChooseFile : public wxModalDialogHook {
-public:
+  public:
     explicit ChooseFile(const wxString& path) : mPath(path) { Register(); }
     bool Answered() const { return mAnswered && !mSurprised; }
 
-protected:
+  protected:
     int Enter(wxDialog* dialog) override {
         auto* files = wxDynamicCast(dialog, wxFileDialog);
         if (!files) {
@@ -72,7 +72,7 @@ protected:
         return wxID_OK;
     }
 
-private:
+  private:
     wxString mPath;
     bool mAnswered = false;
     bool mSurprised = false;

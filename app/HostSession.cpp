@@ -33,8 +33,7 @@ SonavelProject* HostSession::Start(const Options& options) {
     mProject->Bind(wxEVT_IDLE, &HostSession::OnProjectIdle, this);
     mProject->Bind(wxEVT_MENU, &HostSession::OnExitCommand, this, wxID_EXIT);
 
-    const wxString path =
-        options.modulePath.empty() ? DefaultModulePath() : options.modulePath;
+    const wxString path = options.modulePath.empty() ? DefaultModulePath() : options.modulePath;
     if (mModule.Load(path, &mLoadError)) {
         mProject->SetStatusText(wxString::Format("Module loaded: Kettova %s", mModule.Version()));
         mModule.Dispatch(ModuleNoticeMenusReady);
@@ -61,9 +60,13 @@ SonavelProject* HostSession::Start(const Options& options) {
     return mProject;
 }
 
-void HostSession::Finish() { FinishPreferences(); }
+void HostSession::Finish() {
+    FinishPreferences();
+}
 
-void HostSession::OnExitCommand(wxCommandEvent&) { mProject->Close(false); }
+void HostSession::OnExitCommand(wxCommandEvent&) {
+    mProject->Close(false);
+}
 
 void HostSession::OnProjectClose(wxCloseEvent& event) {
     // A run is applied inside a nested event loop further down the stack: stop it, let it

@@ -10,12 +10,12 @@
 class SonavelProject;
 
 class HostSession : public wxEvtHandler {
-public:
+  public:
     struct Options {
-        wxString modulePath;   // empty: beside the executable
-        wxString configPath;   // empty: the user's configuration folder
-        wxString nyquistPath;  // empty: the setting, else `ny` from PATH
-        wxString audioPath;    // a sound file the project starts with; empty: none
+        wxString modulePath;     // empty: beside the executable
+        wxString configPath;     // empty: the user's configuration folder
+        wxString nyquistPath;    // empty: the setting, else `ny` from PATH
+        wxString audioPath;      // a sound file the project starts with; empty: none
         bool showErrors = true;  // load failures also in a message box
     };
 
@@ -37,7 +37,7 @@ public:
     const wxString& LoadError() const { return mLoadError; }
     const wxString& AudioError() const { return mAudioError; }
 
-private:
+  private:
     void OnProjectClose(wxCloseEvent& event);
     void OnProjectIdle(wxIdleEvent& event);
     void OnExitCommand(wxCommandEvent& event);

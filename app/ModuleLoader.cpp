@@ -40,7 +40,9 @@ wxString ModuleLoader::Version() const {
     return version ? wxString(version) : wxString();
 }
 
-int ModuleLoader::Dispatch(ModuleNotice code) const { return mDispatch ? mDispatch(code) : 0; }
+int ModuleLoader::Dispatch(ModuleNotice code) const {
+    return mDispatch ? mDispatch(code) : 0;
+}
 
 wxString DefaultModulePath() {
     const wxFileName exe(wxStandardPaths::Get().GetExecutablePath());

@@ -7,7 +7,7 @@
 #include "host/ModuleContract.h"
 
 class ModuleLoader {
-public:
+  public:
     ModuleLoader() = default;
     ~ModuleLoader();
     ModuleLoader(const ModuleLoader&) = delete;
@@ -22,7 +22,7 @@ public:
     // Sends a notice; returns the module's answer, or 0 when no module is loaded.
     int Dispatch(ModuleNotice code) const;
 
-private:
+  private:
     void* mHandle = nullptr;
     GetVersionStringFn mGetVersion = nullptr;
     ModuleDispatchFn mDispatch = nullptr;

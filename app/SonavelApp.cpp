@@ -15,10 +15,10 @@ namespace {
 // Without a user, a problem the toolkit would show in a message box (an unwritable settings
 // file, say) would wait forever for an answer: it goes to stderr, and the run counts as failed.
 class StderrLog : public wxLog {
-public:
+  public:
     bool HadErrors() const { return mErrors > 0; }
 
-protected:
+  protected:
     void DoLogTextAtLevel(wxLogLevel level, const wxString& message) override {
         if (level > wxLOG_Message) {
             return;
@@ -29,14 +29,14 @@ protected:
         fprintf(stderr, "sonavel: %s\n", static_cast<const char*>(message.utf8_str()));
     }
 
-private:
+  private:
     int mErrors = 0;
 };
 
 }  // namespace
 
 class SonavelApp : public wxApp {
-public:
+  public:
     bool OnInit() override {
         wxInitAllImageHandlers();
         wxCmdLineParser parser(argc, argv);
@@ -94,7 +94,7 @@ public:
         return mDemo ? mExitCode : loopResult;
     }
 
-private:
+  private:
     HostSession mSession;
     bool mDemo = false;
     DemoOptions mDemoOptions;

@@ -66,21 +66,35 @@ wxBEGIN_EVENT_TABLE(Kettova, wxFrame)
     EVT_UPDATE_UI(IDC_SCRIPT_TEXT, Kettova::OnUpdateScriptPane)
     EVT_UPDATE_UI(IDC_OUTPUT_TEXT, Kettova::OnUpdateOutputPane)
 wxEND_EVENT_TABLE()
-// clang-format on
+    // clang-format on
 
-// ---- edit commands ----
+    // ---- edit commands ----
 
-NyqTextCtrl* Kettova::EditTarget() const {
+    NyqTextCtrl* Kettova::EditTarget() const {
     return wxWindow::FindFocus() == mScriptEditor ? mScriptEditor : mOutputView;
 }
 
-void Kettova::OnEditUndo(wxCommandEvent&) { EditTarget()->Undo(); }
-void Kettova::OnEditRedo(wxCommandEvent&) { EditTarget()->Redo(); }
-void Kettova::OnEditCut(wxCommandEvent&) { EditTarget()->Cut(); }
-void Kettova::OnEditCopy(wxCommandEvent&) { EditTarget()->Copy(); }
-void Kettova::OnEditPaste(wxCommandEvent&) { EditTarget()->Paste(); }
-void Kettova::OnEditClear(wxCommandEvent&) { EditTarget()->Clear(); }
-void Kettova::OnEditSelectAll(wxCommandEvent&) { EditTarget()->SetSelection(-1, -1); }
+void Kettova::OnEditUndo(wxCommandEvent&) {
+    EditTarget()->Undo();
+}
+void Kettova::OnEditRedo(wxCommandEvent&) {
+    EditTarget()->Redo();
+}
+void Kettova::OnEditCut(wxCommandEvent&) {
+    EditTarget()->Cut();
+}
+void Kettova::OnEditCopy(wxCommandEvent&) {
+    EditTarget()->Copy();
+}
+void Kettova::OnEditPaste(wxCommandEvent&) {
+    EditTarget()->Paste();
+}
+void Kettova::OnEditClear(wxCommandEvent&) {
+    EditTarget()->Clear();
+}
+void Kettova::OnEditSelectAll(wxCommandEvent&) {
+    EditTarget()->SetSelection(-1, -1);
+}
 
 void Kettova::OnScriptTextChanged(wxCommandEvent& event) {
     if (auto* editor = dynamic_cast<NyqTextCtrl*>(event.GetEventObject())) {
@@ -91,11 +105,21 @@ void Kettova::OnScriptTextChanged(wxCommandEvent& event) {
 
 // ---- S-expression moves: always on the script editor ----
 
-void Kettova::OnMatchingParen(wxCommandEvent&) { mScriptEditor->JumpToMatch(); }
-void Kettova::OnTopSexpr(wxCommandEvent&) { mScriptEditor->JumpToTop(); }
-void Kettova::OnHigherSexpr(wxCommandEvent&) { mScriptEditor->JumpToHigher(); }
-void Kettova::OnPreviousSexpr(wxCommandEvent&) { mScriptEditor->JumpToPrevious(); }
-void Kettova::OnNextSexpr(wxCommandEvent&) { mScriptEditor->JumpToNext(); }
+void Kettova::OnMatchingParen(wxCommandEvent&) {
+    mScriptEditor->JumpToMatch();
+}
+void Kettova::OnTopSexpr(wxCommandEvent&) {
+    mScriptEditor->JumpToTop();
+}
+void Kettova::OnHigherSexpr(wxCommandEvent&) {
+    mScriptEditor->JumpToHigher();
+}
+void Kettova::OnPreviousSexpr(wxCommandEvent&) {
+    mScriptEditor->JumpToPrevious();
+}
+void Kettova::OnNextSexpr(wxCommandEvent&) {
+    mScriptEditor->JumpToNext();
+}
 
 // ---- update rules ----
 
@@ -107,11 +131,21 @@ void Kettova::OnUpdateFileItems(wxUpdateUIEvent& event) {
     }
 }
 
-void Kettova::OnUpdateUndo(wxUpdateUIEvent& event) { event.Enable(EditTarget()->CanUndo()); }
-void Kettova::OnUpdateRedo(wxUpdateUIEvent& event) { event.Enable(EditTarget()->CanRedo()); }
-void Kettova::OnUpdateCut(wxUpdateUIEvent& event) { event.Enable(EditTarget()->CanCut()); }
-void Kettova::OnUpdateCopy(wxUpdateUIEvent& event) { event.Enable(EditTarget()->CanCopy()); }
-void Kettova::OnUpdatePaste(wxUpdateUIEvent& event) { event.Enable(EditTarget()->CanPaste()); }
+void Kettova::OnUpdateUndo(wxUpdateUIEvent& event) {
+    event.Enable(EditTarget()->CanUndo());
+}
+void Kettova::OnUpdateRedo(wxUpdateUIEvent& event) {
+    event.Enable(EditTarget()->CanRedo());
+}
+void Kettova::OnUpdateCut(wxUpdateUIEvent& event) {
+    event.Enable(EditTarget()->CanCut());
+}
+void Kettova::OnUpdateCopy(wxUpdateUIEvent& event) {
+    event.Enable(EditTarget()->CanCopy());
+}
+void Kettova::OnUpdatePaste(wxUpdateUIEvent& event) {
+    event.Enable(EditTarget()->CanPaste());
+}
 
 void Kettova::OnUpdateClear(wxUpdateUIEvent& event) {
     event.Enable(wxWindow::FindFocus() == mOutputView);

@@ -6,8 +6,8 @@
 #include <wx/splitter.h>
 #include <wx/textctrl.h>
 
-#include "editor/NyqTextCtrl.h"
 #include "bench/Settings.h"
+#include "editor/NyqTextCtrl.h"
 #include "host/ShuttleGui.h"
 
 namespace {
@@ -131,12 +131,13 @@ Kettova::~Kettova() {
     const bool split = mPaneSplitter && mPaneSplitter->IsSplit();
     Write(settings::SplitX, split ? mPaneSplitter->GetSashPosition() : 0);
     Write(settings::SplitMode, split ? mPaneSplitter->GetSplitMode() : 0);
-    Write(settings::ShowScript,
-              mScriptEditor && mScriptEditor->GetParent()->IsShown());
+    Write(settings::ShowScript, mScriptEditor && mScriptEditor->GetParent()->IsShown());
     Write(settings::ShowOutput, mOutputView && mOutputView->GetParent()->IsShown());
 }
 
-void Kettova::ShowFromMenu() { Show(true); }
+void Kettova::ShowFromMenu() {
+    Show(true);
+}
 
 void Kettova::OnCloseWindow(wxCloseEvent& event) {
     if (Validate()) {

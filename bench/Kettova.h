@@ -25,7 +25,7 @@ class wxStaticBox;
 class wxUpdateUIEvent;
 
 class Kettova final : public wxFrame {
-public:
+  public:
     // Window names: the host program finds the window and its panes by these (app/Demo.h),
     // since it knows nothing of the module's ids.
     static constexpr const char kWindowName[] = "kettova";
@@ -41,7 +41,7 @@ public:
     // The unsaved-changes question; true lets the caller go on (files/ScriptFiles.cpp).
     bool Validate() override;
 
-private:
+  private:
     // Tests look inside through a probe of their own.
     friend class KettovaProbe;
 

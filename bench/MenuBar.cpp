@@ -119,6 +119,10 @@ void Kettova::RecreateToolbar(bool large) {
     SetMinSize(GetSize());
 }
 
-void Kettova::OnSmallIcons(wxCommandEvent&) { RecreateToolbar(false); }
+void Kettova::OnSmallIcons(wxCommandEvent&) {
+    RecreateToolbar(false);
+}
 
-void Kettova::OnLargeIcons(wxCommandEvent&) { RecreateToolbar(true); }
+void Kettova::OnLargeIcons(wxCommandEvent&) {
+    RecreateToolbar(true);
+}

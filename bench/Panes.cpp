@@ -4,9 +4,9 @@
 #include <wx/splitter.h>
 #include <wx/statbox.h>
 
-#include "host/Accessibility.h"
 #include "bench/Kettova.h"
 #include "editor/NyqTextCtrl.h"
+#include "host/Accessibility.h"
 #include "host/ShuttleGui.h"
 
 namespace {
@@ -15,10 +15,9 @@ constexpr long kScriptStyle = wxTE_MULTILINE | wxTE_RICH | wxTE_RICH2 | wxTE_NOH
 constexpr long kOutputStyle = wxTE_MULTILINE | wxTE_READONLY | wxTE_NOHIDESEL | wxTE_DONTWRAP;
 
 // One pane: a panel whose vertical sizer holds a labelled box around the text control.
-NyqTextCtrl* BuildPane(wxWindow* splitter, const wxString& label, const char* name,
-                       wxWindowID id, long style, wxStaticBox*& group) {
-    auto* pane = new wxPanel(splitter, wxID_ANY, wxDefaultPosition, wxDefaultSize,
-                             wxCLIP_CHILDREN);
+NyqTextCtrl* BuildPane(wxWindow* splitter, const wxString& label, const char* name, wxWindowID id,
+                       long style, wxStaticBox*& group) {
+    auto* pane = new wxPanel(splitter, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxCLIP_CHILDREN);
     auto* paneSizer = new wxBoxSizer(wxVERTICAL);
     pane->SetSizer(paneSizer);
     group = new wxStaticBox(pane, wxID_ANY, label, wxDefaultPosition, wxDefaultSize, 0);

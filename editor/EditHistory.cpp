@@ -4,7 +4,9 @@
 
 namespace {
 
-bool IsBlank(wchar_t c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
+bool IsBlank(wchar_t c) {
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r';
+}
 
 }  // namespace
 

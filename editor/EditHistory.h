@@ -14,7 +14,7 @@
 #include <vector>
 
 class EditHistory {
-public:
+  public:
     struct Edit {
         long pos;
         std::wstring text;
@@ -62,7 +62,7 @@ public:
     size_t HeldChars() const { return mHeld; }
     size_t UndoSteps() const { return mUndo.size(); }
 
-private:
+  private:
     enum class Run { None, Typing, Deleting };
 
     static size_t CharsOf(const Step& step);

@@ -7,7 +7,9 @@
 
 namespace {
 // Room left after a regrow: enough for a long run of typing, small beside a big text.
-size_t SpareFor(size_t length) { return std::max<size_t>(4096, length / 8); }
+size_t SpareFor(size_t length) {
+    return std::max<size_t>(4096, length / 8);
+}
 }  // namespace
 
 void GapText::Assign(std::wstring_view text) {

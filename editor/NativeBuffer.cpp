@@ -1,5 +1,5 @@
-#include "host/TextDecoding.h"
 #include "editor/NativeBuffer.h"
+#include "host/TextDecoding.h"
 
 #include <gtk/gtk.h>
 
@@ -29,7 +29,6 @@
 // its own back on thaw; a control created inside a frozen parent starts frozen. So the buffer
 // is taken from the view only while the control is not frozen, and again whenever the view's
 // buffer changes then.
-
 
 std::unique_ptr<NyqTextCtrl::Native> NyqTextCtrl::Native::Hook(NyqTextCtrl& owner) {
     GtkWidget* widget = owner.GetConnectWidget();
@@ -503,7 +502,9 @@ bool NyqTextCtrl::AppendedStylePending() const {
     return mNative && mNative->StylePending();
 }
 
-long NyqTextCtrl::Native::LineCount() const { return gtk_text_buffer_get_line_count(mBuffer); }
+long NyqTextCtrl::Native::LineCount() const {
+    return gtk_text_buffer_get_line_count(mBuffer);
+}
 
 long NyqTextCtrl::Native::LineStart(long line) const {
     GtkTextIter at;
@@ -538,11 +539,11 @@ void NyqTextCtrl::Native::ReplaceLeadingLines(long count, const wxString& text) 
         // set up its tags again.
         const auto match = GSignalMatchType(G_SIGNAL_MATCH_ID | G_SIGNAL_MATCH_DATA);
         const gpointer toolkit = static_cast<wxTextCtrl*>(&mOwner);
-        g_signal_handlers_block_matched(mBuffer, match, InsertTextSignal(), 0, nullptr,
-                                        nullptr, toolkit);
+        g_signal_handlers_block_matched(mBuffer, match, InsertTextSignal(), 0, nullptr, nullptr,
+                                        toolkit);
         gtk_text_buffer_insert(mBuffer, &from, mScratchUtf8.data(), gint(mScratchUtf8.size()));
-        g_signal_handlers_unblock_matched(mBuffer, match, InsertTextSignal(), 0, nullptr,
-                                          nullptr, toolkit);
+        g_signal_handlers_unblock_matched(mBuffer, match, InsertTextSignal(), 0, nullptr, nullptr,
+                                          toolkit);
         GtkTextIter first;
         gtk_text_buffer_get_start_iter(mBuffer, &first);
         gtk_text_buffer_get_iter_at_offset(mBuffer, &to, gint(text.length()));
@@ -565,7 +566,6 @@ void NyqTextCtrl::Native::ReplaceLeadingLines(long count, const wxString& text) 
     gtk_text_buffer_get_iter_at_offset(mBuffer, &anchor, gint(moved(selection.anchor)));
     gtk_text_buffer_select_range(mBuffer, &caret, &anchor);
 }
-
 
 long NyqTextCtrl::GetTextLineCount() const {
     if (mNative && mNative->Attached()) {
@@ -605,7 +605,6 @@ void NyqTextCtrl::ReplaceLeadingLines(long count, const wxString& text) {
     }
     Replace(0, GetLineStart(count), text + "\n");
 }
-
 
 bool NyqTextCtrl::SetStyle(long start, long end, const wxTextAttr& style) {
     if (!mStylingPair) {

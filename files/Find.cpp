@@ -3,10 +3,10 @@
 #include <wx/intl.h>
 #include <wx/msgdlg.h>
 
-#include "files/FindText.h"
 #include "bench/Kettova.h"
-#include "editor/NyqTextCtrl.h"
 #include "bench/Settings.h"
+#include "editor/NyqTextCtrl.h"
+#include "files/FindText.h"
 
 namespace {
 

@@ -3,9 +3,9 @@
 #include <wx/intl.h>
 #include <wx/tokenzr.h>
 
-#include "files/AboutInfo.h"
 #include "bench/Kettova.h"
 #include "editor/NyqTextCtrl.h"
+#include "files/AboutInfo.h"
 
 void Kettova::OnSelectFont(wxCommandEvent&) {
     wxWindow* focus = wxWindow::FindFocus();

@@ -6,10 +6,10 @@
 #include <wx/sizer.h>
 
 #include "bench/Kettova.h"
+#include "bench/Settings.h"
 #include "editor/NyqTextCtrl.h"
 #include "files/Recovery.h"
 #include "files/ScriptText.h"
-#include "bench/Settings.h"
 
 namespace {
 

@@ -88,7 +88,9 @@ int CreateTemporary(const std::string& target, std::string* temporary) {
 
 // Whether a failure to create or rename a file in the folder still leaves the file itself
 // writable.
-bool FolderRefused(int error) { return error == EACCES || error == EPERM; }
+bool FolderRefused(int error) {
+    return error == EACCES || error == EPERM;
+}
 
 // Rewrites the file itself: its other names (hard links) see the new text, and its folder
 // need not be writable. Room for the new text is reserved first, so that a full disk refuses
@@ -152,8 +154,7 @@ wxString NormaliseLineEnds(const wxString& text) {
     return result;
 }
 
-bool ReadScriptFile(const wxString& path, wxString* text, wxString* reason,
-                    DecodeReport* report) {
+bool ReadScriptFile(const wxString& path, wxString* text, wxString* reason, DecodeReport* report) {
     const wxCharBuffer name = path.fn_str();
     if (path.empty() || !name.data() || name.length() == 0) {
         return FailWithError(reason, _("it cannot be opened"), ENOENT);

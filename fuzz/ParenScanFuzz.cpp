@@ -5,9 +5,9 @@
 //
 // Input: the text up to the first zero byte, then edits of four bytes each (what, position low
 // and high byte, length) followed, for an insertion, by the inserted bytes.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
-#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>

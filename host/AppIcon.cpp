@@ -8,7 +8,7 @@
 
 namespace {
 class SonavelArtProvider : public wxArtProvider {
-protected:
+  protected:
     wxBitmap CreateBitmap(const wxArtID& id, const wxArtClient&, const wxSize& size) override {
         if (id != "SonavelLogo") {
             return wxNullBitmap;

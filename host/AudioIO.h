@@ -4,13 +4,13 @@
 #include "host/HostApi.h"
 
 class SONAVEL_API AudioIO {
-public:
+  public:
     bool IsBusy() const { return mBusy; }
     // The stand-in host plays no audio of its own; the flag is set while something
     // (playback, recording, or a test standing in for them) holds the engine.
     void SetBusy(bool busy) { mBusy = busy; }
 
-private:
+  private:
     bool mBusy = false;
 };
 

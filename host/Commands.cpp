@@ -14,9 +14,13 @@ CommandManager::~CommandManager() {
     }
 }
 
-void CommandManager::SetCurrentMenu(wxMenu* menu) { mCurrentMenu = menu; }
+void CommandManager::SetCurrentMenu(wxMenu* menu) {
+    mCurrentMenu = menu;
+}
 
-void CommandManager::ClearCurrentMenu() { mCurrentMenu = nullptr; }
+void CommandManager::ClearCurrentMenu() {
+    mCurrentMenu = nullptr;
+}
 
 void CommandManager::AddSeparator() {
     if (mCurrentMenu) {

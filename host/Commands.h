@@ -23,13 +23,13 @@ enum CommandFlag : std::uint64_t {
 };
 
 class SONAVEL_API CommandFunctor {
-public:
+  public:
     virtual ~CommandFunctor();
     virtual void operator()(int index, const wxEvent* evt) = 0;
 };
 
 class SONAVEL_API CommandManager {
-public:
+  public:
     // Menu events of the items are looked for on `handler` (the project window).
     explicit CommandManager(wxEvtHandler* handler);
     ~CommandManager();
@@ -59,7 +59,7 @@ public:
     CommandFlag GetDefaultFlags() const { return mDefaultFlags; }
     CommandFlag GetDefaultMask() const { return mDefaultMask; }
 
-private:
+  private:
     void OnMenu(wxCommandEvent& event);
 
     wxEvtHandler* mHandler;

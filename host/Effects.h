@@ -11,7 +11,7 @@
 class SonavelProject;
 
 class SONAVEL_API Effect {
-public:
+  public:
     virtual ~Effect();
     virtual wxString GetName() const = 0;
     // Applies the effect; returns when done. Called by SonavelProject::OnEffect.
@@ -21,7 +21,7 @@ public:
 };
 
 class SONAVEL_API EffectManager {
-public:
+  public:
     static EffectManager& Get();
 
     // The registry does not own the effect. The returned reference stays valid until the
@@ -32,7 +32,7 @@ public:
     Effect* GetEffect(const wxString& id) const;
     size_t Count() const { return mEffects.size(); }
 
-private:
+  private:
     EffectManager() = default;
     std::map<wxString, Effect*> mEffects;
     unsigned long mSerial = 0;

@@ -19,7 +19,7 @@ SONAVEL_API void SetNyquistInterpreter(const wxString& path);
 SONAVEL_API wxString GetNyquistInterpreter();
 
 class SONAVEL_API NyquistEffect : public Effect {
-public:
+  public:
     explicit NyquistEffect(const wxString& name);
     ~NyquistEffect() override;
 
@@ -42,7 +42,7 @@ public:
     // The value of the last run that finished, as the interpreter printed it.
     const wxString& GetResult() const { return mResult; }
 
-private:
+  private:
     wxString mName;
     wxString mCommand;
     bool mRedirectOutput = false;

@@ -168,7 +168,9 @@ int ForEachTagged(const char* entry, size_t length, void (*found)(pid_t, void*),
     return count;
 }
 
-void KillFound(pid_t pid, void*) { kill(pid, SIGKILL); }
+void KillFound(pid_t pid, void*) {
+    kill(pid, SIGKILL);
+}
 
 void Nap(long milliseconds) {
     timespec pause{0, milliseconds * 1000000L};
@@ -227,8 +229,8 @@ NyquistProcess::~NyquistProcess() {
 }
 
 bool NyquistProcess::Start(const std::vector<std::string>& argv, const std::string& input,
-                           const std::string& workdir,
-                           const std::vector<std::string>& environment, std::string* error) {
+                           const std::string& workdir, const std::vector<std::string>& environment,
+                           std::string* error) {
     int in[2];
     int out[2];
     if (pipe2(in, O_CLOEXEC) != 0) {

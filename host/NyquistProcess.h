@@ -19,7 +19,7 @@
 #include "host/HostApi.h"
 
 class SONAVEL_API NyquistProcess {
-public:
+  public:
     // Called on the reader thread when output starts to wait and when the process has ended.
     using Notify = std::function<void()>;
 
@@ -54,7 +54,7 @@ public:
     // The name of the environment variable that tags the processes of a run.
     static constexpr const char* kRunTagName = "SONAVEL_RUN";
 
-private:
+  private:
     void ReadUntilEnd();
     // Kills the group and every process with the run's tag, and reaps those that are (or
     // become) this process's children, until none is left or a second has passed.
@@ -65,7 +65,7 @@ private:
     Notify mNotify;
     pid_t mGroup = -1;
     int mOutput = -1;
-    std::string mTag;       // "SONAVEL_RUN=<token>", as in the environment of the run
+    std::string mTag;  // "SONAVEL_RUN=<token>", as in the environment of the run
     pid_t mWatchdog = -1;
     int mWatchdogPipe = -1;  // its end closes when the host ends, however it ends
     std::thread mReader;

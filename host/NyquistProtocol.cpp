@@ -8,7 +8,6 @@
 
 namespace {
 
-
 const char* Find(const char* begin, const char* end, const char* needle, size_t length) {
     if (static_cast<size_t>(end - begin) < length) {
         return nullptr;
@@ -84,9 +83,15 @@ std::string LispString(const std::string& text) {
 
 namespace nyquistmarks {
 
-std::string Value(const std::string& token) { return Mark("value", token); }
-std::string Error(const std::string& token) { return Mark("error", token); }
-std::string End(const std::string& token) { return Mark("end", token); }
+std::string Value(const std::string& token) {
+    return Mark("value", token);
+}
+std::string Error(const std::string& token) {
+    return Mark("error", token);
+}
+std::string End(const std::string& token) {
+    return Mark("end", token);
+}
 
 std::string NewToken() {
     unsigned char bytes[16];
@@ -101,8 +106,9 @@ std::string NewToken() {
     if (got < sizeof bytes) {
         // No kernel randomness: still different for every run.
         std::random_device device;
-        std::mt19937_64 mix(device() ^ static_cast<uint64_t>(
-                                std::chrono::steady_clock::now().time_since_epoch().count()));
+        std::mt19937_64 mix(
+            device() ^
+            static_cast<uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count()));
         for (unsigned char& b : bytes) {
             b = static_cast<unsigned char>(mix());
         }
@@ -297,8 +303,7 @@ void NyquistOutputFilter::TakeResult(const char* data, size_t size) {
     // The end mark may have been split between two reads: look a little behind.
     const size_t from = before >= mEndMark.size() ? before - mEndMark.size() : 0;
     const char* begin = mValue.data() + from;
-    const char* mark =
-        Find(begin, mValue.data() + mValue.size(), mEndMark.data(), mEndMark.size());
+    const char* mark = Find(begin, mValue.data() + mValue.size(), mEndMark.data(), mEndMark.size());
     if (mark) {
         mValue.resize(mark - mValue.data());
         mStage = Stage::Done;

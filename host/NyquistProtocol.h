@@ -44,7 +44,7 @@ SONAVEL_API std::string MakeNyquistDriver(const std::string& scriptPath, const s
 // newline; only the few bytes that may begin a mark or the prompt of a break loop wait for
 // what follows them.
 class SONAVEL_API NyquistOutputFilter {
-public:
+  public:
     enum class Stage {
         Starting,  // interpreter start-up, before the script: nothing is passed on
         Running,   // the script's own output
@@ -72,7 +72,7 @@ public:
     // at most a few kilobytes of it.
     const std::string& GetLastLine() const { return mLastLine; }
 
-private:
+  private:
     void FeedStarting(const char*& p, const char* end);
     void FeedRunning(const char* p, const char* end, std::string& out);
     void Emit(const char* p, const char* end, std::string& out);
@@ -83,10 +83,10 @@ private:
     const std::string mEndMark;
     Stage mStage = Stage::Starting;
     bool mFailed = false;
-    std::string mPartial;   // Starting: bytes after the last newline
-    std::string mHeld;      // Running: bytes that may begin a mark
-    std::string mPrompt;    // Running: a line so far that may be a break loop's prompt
-    std::string mLine;      // Running: the current line, for mLastLine
+    std::string mPartial;    // Starting: bytes after the last newline
+    std::string mHeld;       // Running: bytes that may begin a mark
+    std::string mPrompt;     // Running: a line so far that may be a break loop's prompt
+    std::string mLine;       // Running: the current line, for mLastLine
     size_t mLineLength = 0;  // Running: the current line's length so far
     std::string mValue;
     std::string mLastChatter;

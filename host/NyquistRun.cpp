@@ -210,10 +210,9 @@ NyquistRun::Result NyquistRun::Execute(const wxString& program, const wxString& 
     }
 
     mProcess = std::make_unique<NyquistProcess>([this] { QueueEvent(new wxThreadEvent); });
-    if (!mProcess->Start(argv,
-                         MakeNyquistDriver(mFolder->PathOf(kScriptFileName), mToken, mBefore,
-                                           mAfter),
-                         mFolder->Path(), environment, &why)) {
+    if (!mProcess->Start(
+            argv, MakeNyquistDriver(mFolder->PathOf(kScriptFileName), mToken, mBefore, mAfter),
+            mFolder->Path(), environment, &why)) {
         mProcess.reset();
         mFolder.reset();
         return cannotRun(why);

@@ -18,7 +18,7 @@ class wxIdleEvent;
 class wxThreadEvent;
 
 class NyquistRun : public wxEvtHandler {
-public:
+  public:
     enum class Outcome {
         Finished,     // the script ran to its end; `value` is its value
         ScriptError,  // a form of the script failed; the message is in the output
@@ -55,7 +55,7 @@ public:
     NyquistRunFolder* GetFolder() const { return mFolder.get(); }
     static constexpr const char* kScriptFileName = "script.ny";
 
-private:
+  private:
     void OnOutputReady(wxThreadEvent& event);
     void OnAppIdle(wxIdleEvent& event);
     // Passes output on for a few milliseconds; true when more is waiting.

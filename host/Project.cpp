@@ -74,8 +74,7 @@ std::vector<SonavelProject*> gProjects;
 // window manager's close request for a disabled window: the user could neither quit nor close
 // the project. The request is seen here first, before the toolkit drops it, and goes to the
 // project's close handler, which stops the runs and quits once they have returned.
-gboolean OnDeleteEventEmitted(GSignalInvocationHint*, guint count, const GValue* values,
-                              gpointer) {
+gboolean OnDeleteEventEmitted(GSignalInvocationHint*, guint count, const GValue* values, gpointer) {
     if (count == 0) {
         return TRUE;
     }
@@ -116,11 +115,15 @@ wxBEGIN_EVENT_TABLE(SonavelProject, wxFrame)
     EVT_UPDATE_UI(IDM_AUDIO_PLAY, SonavelProject::OnUpdateAudioItems)
     EVT_UPDATE_UI(IDM_AUDIO_STOP, SonavelProject::OnUpdateAudioItems)
 wxEND_EVENT_TABLE()
-// clang-format on
+    // clang-format on
 
-SonavelProject* GetActiveProject() { return gActiveProject; }
+    SonavelProject* GetActiveProject() {
+    return gActiveProject;
+}
 
-void SetActiveProject(SonavelProject* project) { gActiveProject = project; }
+void SetActiveProject(SonavelProject* project) {
+    gActiveProject = project;
+}
 
 SonavelProject::SonavelProject(const wxString& title)
     : wxFrame(nullptr, wxID_ANY, title, wxDefaultPosition, wxSize(640, 420)),

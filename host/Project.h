@@ -29,7 +29,7 @@ enum {
 };
 
 class SONAVEL_API SonavelProject : public wxFrame {
-public:
+  public:
     explicit SonavelProject(const wxString& title);
     ~SonavelProject() override;
 
@@ -76,7 +76,7 @@ public:
     wxStatusBar* OnCreateStatusBar(int number, long style, wxWindowID id,
                                    const wxString& name) override;
 
-private:
+  private:
     void ShowClip();
     void OnImportAudio(wxCommandEvent& event);
     void OnExportAudio(wxCommandEvent& event);

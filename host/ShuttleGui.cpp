@@ -17,7 +17,9 @@ ShuttleGuiBase::ShuttleGuiBase(wxWindow* parent, teShuttleMode mode)
 
 ShuttleGuiBase::~ShuttleGuiBase() = default;
 
-wxSizer* ShuttleGuiBase::GetSizer() const { return mSizers.empty() ? nullptr : mSizers.back(); }
+wxSizer* ShuttleGuiBase::GetSizer() const {
+    return mSizers.empty() ? nullptr : mSizers.back();
+}
 
 int ShuttleGuiBase::TakeProportion() {
     const int proportion = mProportion;

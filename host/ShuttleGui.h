@@ -15,7 +15,7 @@ enum teShuttleMode {
 };
 
 class SONAVEL_API ShuttleGuiBase {
-public:
+  public:
     ShuttleGuiBase(wxWindow* parent, teShuttleMode mode);
     virtual ~ShuttleGuiBase();
     ShuttleGuiBase(const ShuttleGuiBase&) = delete;
@@ -32,7 +32,7 @@ public:
     wxSizer* GetSizer() const;
     teShuttleMode GetMode() const { return mMode; }
 
-protected:
+  protected:
     int TakeProportion();
 
     wxWindow* mParent;
@@ -42,7 +42,7 @@ protected:
 };
 
 class SONAVEL_API ShuttleGui : public ShuttleGuiBase {
-public:
+  public:
     ShuttleGui(wxWindow* parent, teShuttleMode mode);
     ~ShuttleGui() override;
 

@@ -5,8 +5,8 @@
 #include <wx/intl.h>
 #include <wx/menu.h>
 
-#include "host/Commands.h"
 #include "bench/Kettova.h"
+#include "host/Commands.h"
 #include "host/ModuleContract.h"
 #include "host/Project.h"
 #include "module/VoidFunctor.h"

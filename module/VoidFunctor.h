@@ -5,7 +5,7 @@
 
 template <typename T>
 class VoidFunctor final : public CommandFunctor {
-public:
+  public:
     using Method = void (T::*)();
 
     VoidFunctor(T* object, Method method) : mObject(object), mMethod(method) {}
@@ -13,7 +13,7 @@ public:
 
     void operator()(int, const wxEvent*) override { (mObject->*mMethod)(); }
 
-private:
+  private:
     T* mObject;
     Method mMethod;
 };

@@ -9,7 +9,7 @@
 namespace {
 
 class BenchApp : public wxApp {
-public:
+  public:
     bool OnInit() override { return true; }
 };
 

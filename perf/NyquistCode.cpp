@@ -5,12 +5,14 @@
 
 namespace {
 
-const char* const kNames[] = {"sig", "gain", "freq", "env", "dur", "amp", "mix", "step", "tone", "cutoff"};
-const char* const kFuncs[] = {"mult", "sum", "osc", "lp", "hp", "pwl", "sim", "seq", "scale",
-                              "clip", "ramp", "lfo", "snd-avg", "peak", "db-to-linear"};
+const char* const kNames[] = {"sig", "gain", "freq", "env",  "dur",
+                              "amp", "mix",  "step", "tone", "cutoff"};
+const char* const kFuncs[] = {"mult", "sum", "osc",     "lp",    "hp",
+                              "pwl",  "sim", "seq",     "scale", "clip",
+                              "ramp", "lfo", "snd-avg", "peak",  "db-to-linear"};
 
 class Writer {
-public:
+  public:
     explicit Writer(unsigned seed) : mRng(seed) {}
 
     std::string Script() {
@@ -27,7 +29,7 @@ public:
         return s;
     }
 
-private:
+  private:
     const char* Pick(const char* const* list, size_t n) { return list[mRng() % n]; }
     std::string Name() { return Pick(kNames, std::size(kNames)); }
     std::string Number() { return std::to_string(mRng() % 2000 / 10.0).substr(0, 5); }
@@ -35,9 +37,12 @@ private:
     std::string Expr(int depth, int indent) {
         if (depth == 0 || mRng() % 3 == 0) {
             switch (mRng() % 4) {
-                case 0: return Number();
-                case 1: return "\"" + Name() + " (label)\"";
-                default: return Name();
+                case 0:
+                    return Number();
+                case 1:
+                    return "\"" + Name() + " (label)\"";
+                default:
+                    return Name();
             }
         }
         std::string s = "(";
@@ -58,8 +63,8 @@ private:
         std::string s = "; " + Name() + ": shapes the " + Name() + " of the selection\n";
         s += "(defun " + Name() + "-" + std::to_string(mRng() % 100) + " (" + Name() + " " +
              Name() + ")\n";
-        s += "  (let ((" + Name() + " " + Expr(2, 8) + ")\n        (" + Name() + " " +
-             Expr(2, 8) + "))\n";
+        s += "  (let ((" + Name() + " " + Expr(2, 8) + ")\n        (" + Name() + " " + Expr(2, 8) +
+             "))\n";
         const int body = 1 + int(mRng() % 3);
         for (int i = 0; i < body; ++i) {
             s += "    " + Expr(4, 4) + (mRng() % 3 == 0 ? "  ; keep it quiet\n" : "\n");

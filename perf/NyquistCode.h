@@ -2,7 +2,7 @@
 // nested forms, strings and numbers, as effect scripts are written.
 #pragma once
 
-#include <cstddef>
 #include <wx/string.h>
+#include <cstddef>
 
 wxString MakeNyquistCode(size_t chars, unsigned seed = 1);

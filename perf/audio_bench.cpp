@@ -24,15 +24,15 @@
 #include <wx/sizer.h>
 #include <wx/statusbr.h>
 
-#include "perf/BenchSupport.h"
-#include "host/audio/Clip.h"
 #include "host/Effects.h"
 #include "host/NyquistEffect.h"
 #include "host/Prefs.h"
 #include "host/Project.h"
+#include "host/audio/Clip.h"
 #include "host/audio/SoundFile.h"
 #include "host/audio/TrackExchange.h"
 #include "host/audio/WaveformView.h"
+#include "perf/BenchSupport.h"
 
 namespace {
 

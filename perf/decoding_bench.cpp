@@ -11,8 +11,8 @@
 #include <wx/init.h>
 #include <wx/string.h>
 
-#include "perf/BenchSupport.h"
 #include "host/TextDecoding.h"
+#include "perf/BenchSupport.h"
 
 namespace {
 

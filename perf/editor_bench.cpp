@@ -28,8 +28,8 @@
 #include <wx/uiaction.h>
 #include <wx/utils.h>
 
-#include "perf/BenchSupport.h"
 #include "editor/NyqTextCtrl.h"
+#include "perf/BenchSupport.h"
 #include "perf/NyquistCode.h"
 
 namespace {
@@ -64,8 +64,8 @@ struct Bench {
             editor->Bind(wxEVT_TEXT, [editor](wxCommandEvent&) { editor->MarkDirty(); });
             text = editor;
         } else {
-            text = new wxTextCtrl(frame, 20016, wxEmptyString, wxDefaultPosition,
-                                  wxDefaultSize, kStyle);
+            text = new wxTextCtrl(frame, 20016, wxEmptyString, wxDefaultPosition, wxDefaultSize,
+                                  kStyle);
         }
         // The clock starts when the toolkit hands the key to the control: the trip through the
         // display server is the same for both and not the control's doing.
@@ -225,9 +225,10 @@ int main(int argc, char** argv) {
         return 0;
     }
     std::printf("median ms per keystroke, all work done (%d keys each)\n\n", reps);
-    std::printf("| size | bare: type | editor: type | ratio | bare: Right onto ')' | "
-                "editor: Right onto ')' | ratio | scan alone | scan / bare type |\n"
-                "|---|---:|---:|---:|---:|---:|---:|---:|---:|\n");
+    std::printf(
+        "| size | bare: type | editor: type | ratio | bare: Right onto ')' | "
+        "editor: Right onto ')' | ratio | scan alone | scan / bare type |\n"
+        "|---|---:|---:|---:|---:|---:|---:|---:|---:|\n");
     wxString biggest;
     for (const auto& size : sizes) {
         const wxString code = MakeNyquistCode(size.chars);

@@ -26,9 +26,9 @@
 
 #include <algorithm>
 #include <chrono>
-#include <fstream>
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -39,14 +39,14 @@
 #include <wx/settings.h>
 #include <wx/timer.h>
 
-#include "perf/BenchSupport.h"
-#include "host/Effects.h"
-#include "run/NyqRedirector.h"
-#include "run/OutputLog.h"
 #include "editor/NyqTextCtrl.h"
+#include "host/Effects.h"
 #include "host/NyquistEffect.h"
 #include "host/Prefs.h"
 #include "host/Project.h"
+#include "perf/BenchSupport.h"
+#include "run/NyqRedirector.h"
+#include "run/OutputLog.h"
 
 extern char** environ;
 
@@ -81,7 +81,7 @@ double PeakMb() {
 
 // The output view, timing its own appends.
 class TimedView : public NyqTextCtrl {
-public:
+  public:
     using NyqTextCtrl::NyqTextCtrl;
     void AppendText(const wxString& text) override {
         const Clock::time_point start = Clock::now();
@@ -258,12 +258,12 @@ double RunLogOnly(TimedView* view, double* inLog) {
 }
 
 struct FullRun {
-    double total = 0;   // Go until the last line is shown and the queue is drained
-    double maxGap = 0;  // longest time between two idle events
+    double total = 0;      // Go until the last line is shown and the queue is drained
+    double maxGap = 0;     // longest time between two idle events
     double maxGapEnd = 0;  // when it ended, from Go
-    double gap99 = 0;   // the 99th percentile of those gaps
-    double peakMb = 0;  // the process's peak memory during the run
-    double appendMs = 0;  // in the view's appends
+    double gap99 = 0;      // the 99th percentile of those gaps
+    double peakMb = 0;     // the process's peak memory during the run
+    double appendMs = 0;   // in the view's appends
     double stopToReturn = -1;
     double toReturn = 0;  // Go until OnEffect returned
     long lines = 0;
@@ -376,14 +376,16 @@ int main(int argc, char** argv) {
             const double gb = RunRawGtk(1000);
             double inLog = 0;
             const double l = RunLogOnly(view, &inLog);
-            std::printf("view alone: %.0f ms (%.0f ms in the log's appends, %.0f ms inserting); "
-                        "GTK alone 1,000 lines an insert %.0f ms\n",
-                        l, inLog, Ms(view->spent), gb);
+            std::printf(
+                "view alone: %.0f ms (%.0f ms in the log's appends, %.0f ms inserting); "
+                "GTK alone 1,000 lines an insert %.0f ms\n",
+                l, inLog, Ms(view->spent), gb);
         }
         rounds = 0;
     }
     std::vector<double> bare, plainAppends, appends, full, ratio, appendRatio, gaps, gaps99, stops;
-    std::vector<double> gtkLine, gtkBatch, peaks, viewShare, endlessGaps, endlessStops, endlessPeaks;
+    std::vector<double> gtkLine, gtkBatch, peaks, viewShare, endlessGaps, endlessStops,
+        endlessPeaks;
     for (int i = 0; i < rounds; ++i) {
         const double b = RunBare();
         bare.push_back(b);
@@ -421,32 +423,34 @@ int main(int argc, char** argv) {
             "appends; peak memory %.0f MB; idle gaps longest %.1f ms (ending %.0f ms after Go, "
             "OnEffect returned at %.0f ms), 99%% under %.1f ms; stop "
             "to return %.0f ms; GTK alone 1,000 lines an insert %.0f ms (%.2fx)",
-            i + 1, b, f.total, f.total / b, f.appendMs, f.peakMb, f.maxGap, f.maxGapEnd,
-            f.toReturn, f.gap99,
-            s.stopToReturn, gb, gb / b);
+            i + 1, b, f.total, f.total / b, f.appendMs, f.peakMb, f.maxGap, f.maxGapEnd, f.toReturn,
+            f.gap99, s.stopToReturn, gb, gb / b);
         if (floors) {
-            std::printf(", a line an insert %.0f ms (%.2fx; full/that %.2f); appends only %.0f ms "
-                        "(%.2fx; plain control %.0f ms)",
-                        gl, gl / b, f.total / gl, a, a / b, p);
+            std::printf(
+                ", a line an insert %.0f ms (%.2fx; full/that %.2f); appends only %.0f ms "
+                "(%.2fx; plain control %.0f ms)",
+                gl, gl / b, f.total / gl, a, a / b, p);
         }
-        std::printf("; endless line: longest idle gap %.1f ms, stop to return %.0f ms, peak "
-                    "memory %.0f MB\n",
-                    e.maxGap, e.stopToReturn, e.peakMb);
+        std::printf(
+            "; endless line: longest idle gap %.1f ms, stop to return %.0f ms, peak "
+            "memory %.0f MB\n",
+            e.maxGap, e.stopToReturn, e.peakMb);
         std::fflush(stdout);
     }
     if (rounds > 0) {
-    std::printf(
-        "median of %d rounds, %d lines: bare %.0f ms, full %.0f ms, ratio %.2fx (the view's "
-        "appends %.0f%% of it), peak memory %.0f MB, longest idle gap %.1f ms (99%% under "
-        "%.1f ms), stop to return %.0f ms; GTK alone %.2fx 1,000 lines at a time",
-        rounds, gLines, Median(bare), Median(full), Median(ratio), 100 * Median(viewShare),
-        Median(peaks), Median(gaps), Median(gaps99), Median(stops), Median(gtkBatch));
-    if (floors) {
-        std::printf(", %.2fx a line at a time (full is %.2fx that floor); appends only %.2fx",
-                    Median(gtkLine), Median(ratio) / Median(gtkLine), Median(appendRatio));
-    }
-    std::printf("; endless line: longest idle gap %.1f ms, stop to return %.0f ms, peak %.0f MB\n",
-                Median(endlessGaps), Median(endlessStops), Median(endlessPeaks));
+        std::printf(
+            "median of %d rounds, %d lines: bare %.0f ms, full %.0f ms, ratio %.2fx (the view's "
+            "appends %.0f%% of it), peak memory %.0f MB, longest idle gap %.1f ms (99%% under "
+            "%.1f ms), stop to return %.0f ms; GTK alone %.2fx 1,000 lines at a time",
+            rounds, gLines, Median(bare), Median(full), Median(ratio), 100 * Median(viewShare),
+            Median(peaks), Median(gaps), Median(gaps99), Median(stops), Median(gtkBatch));
+        if (floors) {
+            std::printf(", %.2fx a line at a time (full is %.2fx that floor); appends only %.2fx",
+                        Median(gtkLine), Median(ratio) / Median(gtkLine), Median(appendRatio));
+        }
+        std::printf(
+            "; endless line: longest idle gap %.1f ms, stop to return %.0f ms, peak %.0f MB\n",
+            Median(endlessGaps), Median(endlessStops), Median(endlessPeaks));
     }
 
     frame->Destroy();

@@ -16,11 +16,11 @@
 #include <wx/init.h>
 #include <wx/utils.h>
 
-#include "perf/BenchSupport.h"
 #include "bench/Kettova.h"
-#include "tests/support/KettovaProbe.h"
-#include "perf/NyquistCode.h"
 #include "host/Prefs.h"
+#include "perf/BenchSupport.h"
+#include "perf/NyquistCode.h"
+#include "tests/support/KettovaProbe.h"
 
 namespace {
 

@@ -17,7 +17,7 @@ class NyqTextCtrl;
 wxString DecodeOutputLine(const char* bytes, size_t size);
 
 class NyqRedirector : public std::streambuf {
-public:
+  public:
     // Installs itself as the buffer of std::cout; the control is not owned. `droppedLines`
     // counts the lines dropped from the view's top so far (see OutputLog); null: this run's
     // own count.
@@ -29,7 +29,7 @@ public:
     NyqRedirector(const NyqRedirector&) = delete;
     NyqRedirector& operator=(const NyqRedirector&) = delete;
 
-protected:
+  protected:
     // No put area is ever set: a single character written arrives here, a longer write in
     // xsputn.
     int overflow(int ch) override;
@@ -37,7 +37,7 @@ protected:
     // Shows the part of a line written so far.
     int sync() override;
 
-private:
+  private:
     // Appends the finished lines of mPending.
     void AppendLines();
     // Appends all of mPending; unless `all`, bytes that may begin a character whose other

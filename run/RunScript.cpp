@@ -4,13 +4,13 @@
 #include <wx/toolbar.h>
 #include <wx/utils.h>
 
+#include "bench/Kettova.h"
+#include "editor/NyqTextCtrl.h"
 #include "host/AudioIO.h"
 #include "host/Effects.h"
-#include "bench/Kettova.h"
-#include "run/NyqRedirector.h"
-#include "editor/NyqTextCtrl.h"
 #include "host/NyquistEffect.h"
 #include "host/Project.h"
+#include "run/NyqRedirector.h"
 
 void Kettova::OnRunGo(wxCommandEvent&) {
     // A second Go after Stop may come while the first run is still returning: each
@@ -42,7 +42,9 @@ void Kettova::OnRunGo(wxCommandEvent&) {
     mRunEffect = outer;
 }
 
-void Kettova::OnRunStop(wxCommandEvent&) { StopRun(); }
+void Kettova::OnRunStop(wxCommandEvent&) {
+    StopRun();
+}
 
 void Kettova::StopRun() {
     mIsRunning = false;

@@ -7,8 +7,8 @@
 
 #include <wx/string.h>
 
-#include "host/audio/Clip.h"
 #include "host/HostApi.h"
+#include "host/audio/Clip.h"
 
 class SONAVEL_API ClipHistory {
   public:

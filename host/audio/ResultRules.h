@@ -4,8 +4,8 @@
 
 #include <wx/string.h>
 
-#include "host/audio/Clip.h"
 #include "host/HostApi.h"
+#include "host/audio/Clip.h"
 
 struct ScriptValue {
     wxString text;       // the value as the interpreter printed it

@@ -4,8 +4,8 @@
 
 #include <wx/string.h>
 
-#include "host/audio/Clip.h"
 #include "host/HostApi.h"
+#include "host/audio/Clip.h"
 
 // Reads the whole file at `path` into a clip named `name` (empty: after the file). On failure
 // returns null

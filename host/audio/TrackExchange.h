@@ -7,9 +7,9 @@
 
 #include <wx/string.h>
 
-#include "host/audio/Clip.h"
 #include "host/HostApi.h"
 #include "host/NyquistRunFolder.h"
+#include "host/audio/Clip.h"
 #include "host/audio/ResultRules.h"
 
 class SONAVEL_API TrackExchange {

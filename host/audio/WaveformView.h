@@ -8,8 +8,8 @@
 #include <wx/image.h>
 #include <wx/window.h>
 
-#include "host/audio/Clip.h"
 #include "host/HostApi.h"
+#include "host/audio/Clip.h"
 
 class wxDC;
 class wxPaintEvent;

@@ -8,7 +8,7 @@
 namespace {
 
 class CommandTest : public BenchTest {
-protected:
+  protected:
     void SetUp() override {
         BenchTest::SetUp();
         w = MakeWindow();

@@ -4,9 +4,9 @@
 #include <wx/toolbar.h>
 #include <wx/uiaction.h>
 
-#include "tests/support/BenchTest.h"
 #include "bench/Settings.h"
 #include "bench/ToolImages.h"
+#include "tests/support/BenchTest.h"
 
 namespace {
 
@@ -14,16 +14,20 @@ enum class Split { Side, Above, ScriptAlone, OutputAlone };
 
 const char* Name(Split s) {
     switch (s) {
-        case Split::Side: return "side by side";
-        case Split::Above: return "one above the other";
-        case Split::ScriptAlone: return "script alone";
-        case Split::OutputAlone: return "output alone";
+        case Split::Side:
+            return "side by side";
+        case Split::Above:
+            return "one above the other";
+        case Split::ScriptAlone:
+            return "script alone";
+        case Split::OutputAlone:
+            return "output alone";
     }
     return "?";
 }
 
 class ViewTest : public BenchTest {
-protected:
+  protected:
     static Split StateOf(const KettovaProbe& p) {
         wxSplitterWindow* s = p.Splitter();
         if (s->IsSplit()) {
@@ -43,17 +47,25 @@ protected:
     static void Reach(const KettovaProbe& p, Split state) {
         p.Command(IDM_SPLIT_VERTICAL);
         switch (state) {
-            case Split::Side: p.Command(IDM_SPLIT_VERTICAL); break;
-            case Split::Above: p.Command(IDM_SPLIT_HORIZONTAL); break;
-            case Split::ScriptAlone: p.Command(IDM_SHOW_OUTPUT, false); break;
-            case Split::OutputAlone: p.Command(IDM_SHOW_SCRIPT, false); break;
+            case Split::Side:
+                p.Command(IDM_SPLIT_VERTICAL);
+                break;
+            case Split::Above:
+                p.Command(IDM_SPLIT_HORIZONTAL);
+                break;
+            case Split::ScriptAlone:
+                p.Command(IDM_SHOW_OUTPUT, false);
+                break;
+            case Split::OutputAlone:
+                p.Command(IDM_SHOW_SCRIPT, false);
+                break;
         }
     }
 
     static bool SashInMiddle(const KettovaProbe& p) {
         wxSplitterWindow* s = p.Splitter();
-        const int extent = s->GetSplitMode() == wxSPLIT_VERTICAL ? s->GetClientSize().x
-                                                                 : s->GetClientSize().y;
+        const int extent =
+            s->GetSplitMode() == wxSPLIT_VERTICAL ? s->GetClientSize().x : s->GetClientSize().y;
         return std::abs(s->GetSashPosition() - extent / 2) <= s->GetSashSize() + 2;
     }
 };
@@ -84,8 +96,8 @@ TEST_F(ViewTest, SplitTransitions) {
     Kettova* w = MakeWindow();
     KettovaProbe p(w);
     for (const Case& c : cases) {
-        SCOPED_TRACE(testing::Message() << Name(c.from) << ", command " << c.command
-                                        << (c.checked ? " on" : " off"));
+        SCOPED_TRACE(testing::Message()
+                     << Name(c.from) << ", command " << c.command << (c.checked ? " on" : " off"));
         Reach(p, c.from);
         ASSERT_EQ(c.from, StateOf(p));
         const int orientation = p.SplitOrientation();
@@ -369,14 +381,33 @@ TEST_F(ViewTest, MenuBarHasEveryItemInOrder) {
 }
 
 TEST_F(ViewTest, ToolbarRebuildKeepsTheToolsAndRefitsTheWindow) {
-    const int ids[] = {wxID_NEW, wxID_OPEN, wxID_SAVE, wxID_SAVEAS, -1,
-                       wxID_COPY, wxID_CUT, wxID_PASTE, wxID_CLEAR, wxID_SELECTALL, -1,
-                       wxID_UNDO, wxID_REDO, -1, wxID_FIND, -1,
-                       IDM_MATCHING_PAREN, IDM_TOP_SEXPR, IDM_HIGHER_SEXPR,
-                       IDM_PREVIOUS_SEXPR, IDM_NEXT_SEXPR, -1, IDM_RUN_GO, IDM_RUN_STOP};
-    const char* labels[] = {"New", "Open", "Save", "Save As", "Copy", "Cut", "Paste",
-                            "Clear", "Select All", "Undo", "Redo", "Find", "Match", "Top",
-                            "Up", "Previous", "Next", "Start", "Stop"};
+    const int ids[] = {wxID_NEW,
+                       wxID_OPEN,
+                       wxID_SAVE,
+                       wxID_SAVEAS,
+                       -1,
+                       wxID_COPY,
+                       wxID_CUT,
+                       wxID_PASTE,
+                       wxID_CLEAR,
+                       wxID_SELECTALL,
+                       -1,
+                       wxID_UNDO,
+                       wxID_REDO,
+                       -1,
+                       wxID_FIND,
+                       -1,
+                       IDM_MATCHING_PAREN,
+                       IDM_TOP_SEXPR,
+                       IDM_HIGHER_SEXPR,
+                       IDM_PREVIOUS_SEXPR,
+                       IDM_NEXT_SEXPR,
+                       -1,
+                       IDM_RUN_GO,
+                       IDM_RUN_STOP};
+    const char* labels[] = {"New",   "Open",       "Save", "Save As", "Copy", "Cut",   "Paste",
+                            "Clear", "Select All", "Undo", "Redo",    "Find", "Match", "Top",
+                            "Up",    "Previous",   "Next", "Start",   "Stop"};
     Kettova* w = MakeWindow();
     KettovaProbe p(w);
     w->SetSize(w->GetSize() + wxSize(300, 200));

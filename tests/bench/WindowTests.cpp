@@ -4,10 +4,10 @@
 #include <wx/msgdlg.h>
 #include <wx/settings.h>
 
+#include "bench/Settings.h"
 #include "host/AppIcon.h"
 #include "tests/support/BenchTest.h"
 #include "tests/support/Dialogs.h"
-#include "bench/Settings.h"
 #include "tests/support/WindowManager.h"
 
 namespace {
@@ -165,7 +165,8 @@ TEST_F(WindowTest, MinimizedAtDestructionWritesTheLastNormalGeometry) {
     ASSERT_TRUE(wm.Running());
     Kettova* w = MakeWindow();
     w->SetSize(110, 120, 830, 640);
-    ASSERT_TRUE(WaitFor([w] { return KettovaProbe(w).RestoredRect().GetSize() == wxSize(830, 640); }));
+    ASSERT_TRUE(
+        WaitFor([w] { return KettovaProbe(w).RestoredRect().GetSize() == wxSize(830, 640); }));
     const wxRect normal = KettovaProbe(w).RestoredRect();
     w->Iconize();
     ASSERT_TRUE(WaitFor([w] { return w->IsIconized(); }));

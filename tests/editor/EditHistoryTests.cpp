@@ -9,8 +9,8 @@
 #include <wx/uiaction.h>
 
 #include "editor/EditHistory.h"
-#include "tests/editor/EditorFixture.h"
 #include "editor/ParenScan.h"
+#include "tests/editor/EditorFixture.h"
 
 namespace {
 
@@ -27,23 +27,22 @@ struct HistoryCase {
 
 const HistoryCase kCases[] = {
     {"typing runs end where a new word starts",
-     {"type:defun f", "=defun f", "u", "=defun ", "@6,6", "u", "=", "can:R", "r", "=defun ",
-      "r", "=defun f", "@7,7", "can:U"}},
+     {"type:defun f", "=defun f", "u", "=defun ", "@6,6", "u", "=", "can:R", "r", "=defun ", "r",
+      "=defun f", "@7,7", "can:U"}},
     {"the caret moved elsewhere ends a run",
      {"type:ab", "caret:0", "type:x", "=xab", "u", "=ab", "@0,0", "u", "=", "can:R"}},
     {"a run of Backspace is one step, the caret comes back",
-     {"set:hello", "can:-", "caret:5", "key:back", "key:back", "key:back", "=he", "u",
-      "=hello", "@5,5", "can:R"}},
+     {"set:hello", "can:-", "caret:5", "key:back", "key:back", "key:back", "=he", "u", "=hello",
+      "@5,5", "can:R"}},
     {"a run of Delete is one step",
      {"set:hello", "caret:0", "key:del", "key:del", "=llo", "u", "=hello", "@0,0"}},
     {"deleting a selection is one step and brings the selection back",
-     {"set:abcdef", "sel:1,4", "key:del", "=aef", "u", "=abcdef", "@1,4", "r", "=aef",
-      "@1,1"}},
+     {"set:abcdef", "sel:1,4", "key:del", "=aef", "u", "=abcdef", "@1,4", "r", "=aef", "@1,1"}},
     {"typing over a selection",
      {"set:abcdef", "sel:1,4", "type:xy", "=axyef", "u", "=abcdef", "@1,4", "can:R"}},
     {"a paste is one step, also of one character",
-     {"set:ab", "caret:1", "paste:Q", "paste:Q", "=aQQb", "type:c", "=aQQcb", "u", "=aQQb",
-      "u", "=aQb", "u", "=ab", "@1,1", "can:R"}},
+     {"set:ab", "caret:1", "paste:Q", "paste:Q", "=aQQb", "type:c", "=aQQcb", "u", "=aQQb", "u",
+      "=aQb", "u", "=ab", "@1,1", "can:R"}},
     {"a cut is one step",
      {"set:abcd", "sel:1,3", "cut", "=ad", "u", "=abcd", "@1,3", "r", "=ad", "@1,1"}},
     {"Clear is one step", {"set:(a b)", "clear", "=", "u", "=(a b)", "can:R"}},
@@ -54,13 +53,13 @@ const HistoryCase kCases[] = {
     {"what the program changes in one go is one step",
      {"set:abc", "replace:0,1,XY", "=XYbc", "u", "=abc", "@0,0", "r", "=XYbc"}},
     {"characters beyond one byte and beyond the basic plane",
-     {"set:a", "caret:1", "write:\xC3\xA9\xF0\x9F\x98\x80(", "=a\xC3\xA9\xF0\x9F\x98\x80(",
-      "u", "=a", "r", "=a\xC3\xA9\xF0\x9F\x98\x80(", "@4,4"}},
+     {"set:a", "caret:1", "write:\xC3\xA9\xF0\x9F\x98\x80(", "=a\xC3\xA9\xF0\x9F\x98\x80(", "u",
+      "=a", "r", "=a\xC3\xA9\xF0\x9F\x98\x80(", "@4,4"}},
     {"undo everything, as New does", {"type:a b c", "u", "u", "u", "u", "=", "can:R"}},
 };
 
 class EditHistoryTest : public EditorTest {
-protected:
+  protected:
     void Run(const char* action) {
         const wxString a = wxString::FromUTF8(action);
         const wxString arg = a.AfterFirst(':');

@@ -13,15 +13,19 @@ std::vector<std::pair<long, long>> NyqTextCtrlProbe::Pairs() const {
     return out;
 }
 
-bool NyqTextCtrlProbe::KeepsText() const { return mCtrl->TextIsKept(); }
+bool NyqTextCtrlProbe::KeepsText() const {
+    return mCtrl->TextIsKept();
+}
 
-EditorFrame::EditorFrame(long style) : wxFrame(nullptr, wxID_ANY, "editor", wxDefaultPosition, wxSize(500, 300)) {
+EditorFrame::EditorFrame(long style)
+    : wxFrame(nullptr, wxID_ANY, "editor", wxDefaultPosition, wxSize(500, 300)) {
     // As in the workbench, only the script editor (20016) is marked dirty on its text events;
     // the output view (20017) never is.
     const wxWindowID id = (style & wxTE_READONLY) ? 20017 : 20016;
     mEditor = new NyqTextCtrl(this, id, wxEmptyString, wxDefaultPosition, wxDefaultSize, style);
     Bind(
-        wxEVT_TEXT, [](wxCommandEvent& e) { static_cast<NyqTextCtrl*>(e.GetEventObject())->MarkDirty(); },
+        wxEVT_TEXT,
+        [](wxCommandEvent& e) { static_cast<NyqTextCtrl*>(e.GetEventObject())->MarkDirty(); },
         20016);
     mEditor->Bind(wxEVT_KEY_UP, [this](wxKeyEvent& e) {
         ++mKeyUps;
@@ -39,14 +43,21 @@ EditorFrame::EditorFrame(long style) : wxFrame(nullptr, wxID_ANY, "editor", wxDe
     auto* bar = new wxMenuBar;
     bar->Append(edit, "&Edit");
     SetMenuBar(bar);
-    Bind(wxEVT_MENU, [this](wxCommandEvent&) { mEditor->JumpToMatch(); }, 20009);
-    Bind(wxEVT_MENU, [this](wxCommandEvent&) { mEditor->JumpToTop(); }, 20010);
-    Bind(wxEVT_MENU, [this](wxCommandEvent&) { mEditor->JumpToHigher(); }, 20011);
-    Bind(wxEVT_MENU, [this](wxCommandEvent&) { mEditor->JumpToPrevious(); }, 20012);
-    Bind(wxEVT_MENU, [this](wxCommandEvent&) { mEditor->JumpToNext(); }, 20013);
+    Bind(
+        wxEVT_MENU, [this](wxCommandEvent&) { mEditor->JumpToMatch(); }, 20009);
+    Bind(
+        wxEVT_MENU, [this](wxCommandEvent&) { mEditor->JumpToTop(); }, 20010);
+    Bind(
+        wxEVT_MENU, [this](wxCommandEvent&) { mEditor->JumpToHigher(); }, 20011);
+    Bind(
+        wxEVT_MENU, [this](wxCommandEvent&) { mEditor->JumpToPrevious(); }, 20012);
+    Bind(
+        wxEVT_MENU, [this](wxCommandEvent&) { mEditor->JumpToNext(); }, 20013);
 }
 
-void EditorTest::SetUp() { WxTest::SetUp(); }
+void EditorTest::SetUp() {
+    WxTest::SetUp();
+}
 
 EditorFrame* EditorTest::Open(long style) {
     mFrame = new EditorFrame(style);

@@ -18,9 +18,11 @@ constexpr long kScriptStyle = wxTE_MULTILINE | wxTE_RICH | wxTE_RICH2 | wxTE_NOH
 constexpr long kOutputStyle = wxTE_MULTILINE | wxTE_READONLY | wxTE_NOHIDESEL | wxTE_DONTWRAP;
 
 class NyqTextCtrlProbe {
-public:
+  public:
     explicit NyqTextCtrlProbe(NyqTextCtrl* c) : mCtrl(c) {}
-    std::pair<long, long> Highlight() const { return {mCtrl->mHighlightOpen, mCtrl->mHighlightClose}; }
+    std::pair<long, long> Highlight() const {
+        return {mCtrl->mHighlightOpen, mCtrl->mHighlightClose};
+    }
     std::vector<std::pair<long, long>> Pairs() const;
     // The control's own copy of its text, as the rebuild reads it (a ScanByte per character).
     std::string KeptText() const { return mCtrl->mText.ToString(); }
@@ -29,23 +31,23 @@ public:
     std::string IndexProblem() const { return mCtrl->mIndex.Verify(mCtrl->mText); }
     bool StylePending() const { return mCtrl->AppendedStylePending(); }
 
-private:
+  private:
     NyqTextCtrl* mCtrl;
 };
 
 class EditorFrame : public wxFrame {
-public:
+  public:
     explicit EditorFrame(long style = kScriptStyle);
     NyqTextCtrl* Editor() const { return mEditor; }
     int KeyUps() const { return mKeyUps; }
 
-private:
+  private:
     NyqTextCtrl* mEditor;
     int mKeyUps = 0;
 };
 
 class EditorTest : public WxTest {
-protected:
+  protected:
     void SetUp() override;
     // A shown frame whose editor has the keyboard focus.
     EditorFrame* Open(long style = kScriptStyle);

@@ -10,9 +10,9 @@
 #include <wx/clipbrd.h>
 #include <wx/dataobj.h>
 
-#include "tests/editor/EditorFixture.h"
 #include "editor/HighlightColour.h"
 #include "editor/ParenScan.h"
+#include "tests/editor/EditorFixture.h"
 
 namespace {
 
@@ -89,8 +89,7 @@ TEST_F(EditorTest, MovesBySexpressionsFromTheHighlightedPair) {
     ASSERT_EQ(probe.Pairs(), (Pairs{{0, 14}, {3, 5}, {7, 13}, {10, 12}}));
     for (const MoveCase& c : kMoves) {
         SCOPED_TRACE(testing::Message() << c.name << " from caret " << c.caret << " with ("
-                                        << c.highlight.first << ", " << c.highlight.second
-                                        << ")");
+                                        << c.highlight.first << ", " << c.highlight.second << ")");
         mEditor->SetInsertionPoint(c.caret);
         Settle();
         if (c.highlight != kNone) {
@@ -194,12 +193,12 @@ TEST_F(EditorTest, FunctionKeysRunTheMovesFromTheMenuAccelerators) {
         long caret;
         Pair pair;
     } steps[] = {
-        {WXK_F10, 8, {7, 13}},   // Higher
-        {WXK_F12, 11, {10, 12}}, // Next
-        {WXK_F11, 8, {7, 13}},   // Previous
-        {WXK_F9, 1, {0, 14}},    // Top
-        {WXK_F8, 15, {0, 14}},   // Matching paren
-        {WXK_F12, 6, {3, 5}},    // Next, landing after the close paren
+        {WXK_F10, 8, {7, 13}},    // Higher
+        {WXK_F12, 11, {10, 12}},  // Next
+        {WXK_F11, 8, {7, 13}},    // Previous
+        {WXK_F9, 1, {0, 14}},     // Top
+        {WXK_F8, 15, {0, 14}},    // Matching paren
+        {WXK_F12, 6, {3, 5}},     // Next, landing after the close paren
     };
     for (const auto& s : steps) {
         Press(s.key);
@@ -472,9 +471,18 @@ TEST_F(EditorTest, KeptTextFollowsEveryKindOfEdit) {
     NyqTextCtrlProbe probe(mEditor);
     ASSERT_TRUE(probe.KeepsText());
     std::mt19937 rng(7);
-    const std::vector<wxString> pieces = {
-        "(", ")", "\"", ";", "#|", "|#", "\n", "(defun f (x) (* x 2))\n", wxString::FromUTF8("é"),
-        wxString::FromUTF8("\xF0\x9F\x98\x80"), wxString::FromUTF8("中文 (a)"), "  "};
+    const std::vector<wxString> pieces = {"(",
+                                          ")",
+                                          "\"",
+                                          ";",
+                                          "#|",
+                                          "|#",
+                                          "\n",
+                                          "(defun f (x) (* x 2))\n",
+                                          wxString::FromUTF8("é"),
+                                          wxString::FromUTF8("\xF0\x9F\x98\x80"),
+                                          wxString::FromUTF8("中文 (a)"),
+                                          "  "};
     auto piece = [&] { return pieces[rng() % pieces.size()]; };
     auto somewhere = [&] { return long(rng() % (mEditor->GetLastPosition() + 1)); };
 
@@ -567,14 +575,28 @@ TEST_F(EditorTest, IndexEqualsAWholePassAfterEveryEdit) {
     std::mt19937 rng(13);
     wxString code;
     for (int i = 0; code.length() < 30000; ++i) {
-        code += wxString::Format("(defun f%d (x) ; shape %d\n  (let ((y \"a (b\")) (* x (+ y %d))))\n"
-                                 "#| old (version) |#\n",
-                                 i, i, i);
+        code += wxString::Format(
+            "(defun f%d (x) ; shape %d\n  (let ((y \"a (b\")) (* x (+ y %d))))\n"
+            "#| old (version) |#\n",
+            i, i, i);
     }
-    const std::vector<wxString> pieces = {
-        "(", ")", "\"", ";", "#|", "|#", "#", "|", "\n", "x", wxString::FromUTF8("é"),
-        wxString::FromUTF8("\xF0\x9F\x98\x80"), wxString::FromUTF8("中 (a)"),
-        "(mult (osc 60) 0.5)", "))", "((", "; (\n"};
+    const std::vector<wxString> pieces = {"(",
+                                          ")",
+                                          "\"",
+                                          ";",
+                                          "#|",
+                                          "|#",
+                                          "#",
+                                          "|",
+                                          "\n",
+                                          "x",
+                                          wxString::FromUTF8("é"),
+                                          wxString::FromUTF8("\xF0\x9F\x98\x80"),
+                                          wxString::FromUTF8("中 (a)"),
+                                          "(mult (osc 60) 0.5)",
+                                          "))",
+                                          "((",
+                                          "; (\n"};
     auto piece = [&] { return pieces[rng() % pieces.size()]; };
     auto somewhere = [&] { return long(rng() % (mEditor->GetLastPosition() + 1)); };
     mEditor->SetValue(code);
@@ -616,13 +638,13 @@ TEST_F(EditorTest, IndexEqualsAWholePassAfterEveryEdit) {
                 break;
             case 8:
                 if (step % 4 == 0 && wxTheClipboard->Open()) {
-                    wxTheClipboard->SetData(
-                        new wxTextDataObject(rng() % 2 ? code.Mid(rng() % 20000, rng() % 3000)
-                                                       : piece() + piece()));
+                    wxTheClipboard->SetData(new wxTextDataObject(
+                        rng() % 2 ? code.Mid(rng() % 20000, rng() % 3000) : piece() + piece()));
                     wxTheClipboard->Close();
                     const wxString before = mEditor->GetValue();
                     const long a = somewhere();
-                    mEditor->SetSelection(a, std::min(a + long(rng() % 50), mEditor->GetLastPosition()));
+                    mEditor->SetSelection(
+                        a, std::min(a + long(rng() % 50), mEditor->GetLastPosition()));
                     mEditor->Paste();
                     WaitFor([&] { return mEditor->GetValue() != before; }, 1000);
                 }
@@ -630,8 +652,8 @@ TEST_F(EditorTest, IndexEqualsAWholePassAfterEveryEdit) {
             case 9:
                 if (step % 8 == 0) {
                     mEditor->SetInsertionPoint(somewhere());
-                    const int keys[] = {'(', ')', '"', ';', '#', '|', 'a', WXK_BACK, WXK_DELETE,
-                                        WXK_RETURN};
+                    const int keys[] = {'(', ')', '"',      ';',        '#',
+                                        '|', 'a', WXK_BACK, WXK_DELETE, WXK_RETURN};
                     Press(keys[rng() % std::size(keys)]);
                 }
                 break;
@@ -650,9 +672,9 @@ TEST_F(EditorTest, IndexEqualsAWholePassAfterEveryEdit) {
 }
 
 // The colours follow the theme: a pair whose highlight is taken away shows the colour the rest of
-// the text has (the theme's; the old stock black vanished on a dark one), and the red can be read on the theme's background. Runs under the
-// default theme and again, as a test of its own, under GTK_THEME=Adwaita:dark, where the old
-// stock black made the parens vanish.
+// the text has (the theme's; the old stock black vanished on a dark one), and the red can be read
+// on the theme's background. Runs under the default theme and again, as a test of its own, under
+// GTK_THEME=Adwaita:dark, where the old stock black made the parens vanish.
 TEST_F(EditorTest, ColoursFollowTheTheme) {
     Open();
     auto rgb = [](const wxColour& c) { return Rgb{c.Red(), c.Green(), c.Blue()}; };

@@ -4,9 +4,9 @@
 
 #include <memory>
 
-#include "tests/support/BenchTest.h"
 #include "tests/files/FilesFixture.h"
 #include "tests/files/NoStrayDialogs.h"
+#include "tests/support/BenchTest.h"
 
 class FilesBench : public BenchTest {
   protected:

@@ -118,8 +118,8 @@ class SmallDisk {
   public:
     SmallDisk(const wxString& folder, const char* size) : mFolder(folder.fn_str()) {
         const std::string options = std::string("size=") + size + ",mode=0777";
-        mMounted = mount("tmpfs", mFolder.c_str(), "tmpfs", MS_NOSUID | MS_NODEV,
-                         options.c_str()) == 0;
+        mMounted =
+            mount("tmpfs", mFolder.c_str(), "tmpfs", MS_NOSUID | MS_NODEV, options.c_str()) == 0;
     }
     ~SmallDisk() {
         if (mMounted) {

@@ -5,11 +5,11 @@
 #include <wx/checkbox.h>
 #include <wx/radiobox.h>
 
-#include "tests/support/Dialogs.h"
+#include "bench/Settings.h"
+#include "run/OutputLog.h"
 #include "tests/files/FilesBench.h"
 #include "tests/files/NativeDialogs.h"
-#include "run/OutputLog.h"
-#include "bench/Settings.h"
+#include "tests/support/Dialogs.h"
 
 namespace {
 

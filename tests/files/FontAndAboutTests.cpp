@@ -1,11 +1,11 @@
 // Select Font on the focused pane, kept across hiding and a new window; and the about box.
 #include <regex>
 
+#include "bench/Settings.h"
 #include "files/AboutInfo.h"
 #include "tests/files/FilesBench.h"
-#include "tests/support/FontDialogs.h"
 #include "tests/files/NativeDialogs.h"
-#include "bench/Settings.h"
+#include "tests/support/FontDialogs.h"
 
 namespace {
 

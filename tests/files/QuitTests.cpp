@@ -4,9 +4,9 @@
 #include <wx/toplevel.h>
 
 #include "bench/CommandIds.h"
-#include "tests/support/Dialogs.h"
 #include "tests/files/NativeDialogs.h"
 #include "tests/files/NoStrayDialogs.h"
+#include "tests/support/Dialogs.h"
 #include "tests/support/WorkbenchSession.h"
 
 namespace {

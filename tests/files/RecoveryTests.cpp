@@ -11,10 +11,10 @@
 #include <wx/uiaction.h>
 #include <wx/utils.h>
 
-#include "tests/support/Dialogs.h"
-#include "tests/files/FilesBench.h"
-#include "files/Recovery.h"
 #include "bench/Settings.h"
+#include "files/Recovery.h"
+#include "tests/files/FilesBench.h"
+#include "tests/support/Dialogs.h"
 
 extern char** environ;
 

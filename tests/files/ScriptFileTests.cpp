@@ -6,10 +6,10 @@
 
 #include <unistd.h>
 
+#include "bench/Settings.h"
+#include "tests/files/FilesBench.h"
 #include "tests/support/Dialogs.h"
 #include "tests/support/FileDialogs.h"
-#include "tests/files/FilesBench.h"
-#include "bench/Settings.h"
 
 namespace {
 
@@ -465,9 +465,9 @@ TEST_F(FileCommandTest, RevertOfAFileThatCannotBeReadSaysSoAndKeepsTheScript) {
         } else {
             WriteBytes(Path("a.ny"), c.bytes);
         }
-        wxTEST_DIALOG(p->Command(wxID_REVERT_TO_SAVED), Question(wxID_YES),
-                      ExpectWarning("The script \"" + Path("a.ny") + "\" was not read again: ",
-                                    c.reason));
+        wxTEST_DIALOG(
+            p->Command(wxID_REVERT_TO_SAVED), Question(wxID_YES),
+            ExpectWarning("The script \"" + Path("a.ny") + "\" was not read again: ", c.reason));
         EXPECT_EQ("(a) (edited)", Script()->GetValue());
         EXPECT_TRUE(Script()->IsModified());
         EXPECT_EQ("Kettova - a.ny", w->GetTitle());
@@ -505,9 +505,9 @@ TEST_F(FileCommandTest, EveryFileComesBackInItsOwnFormat) {
     struct Case {
         const char* label;
         std::string bytes;
-        const char* shown;      // UTF-8; nullptr: refused
-        std::string saved;      // after "x" at the start and Save
-        const char* notice;     // part of the notice line; "" none
+        const char* shown;   // UTF-8; nullptr: refused
+        std::string saved;   // after "x" at the start and Save
+        const char* notice;  // part of the notice line; "" none
     };
     std::string big, bigCrLf;
     while (big.size() < 5u * 1024 * 1024) {
@@ -519,8 +519,7 @@ TEST_F(FileCommandTest, EveryFileComesBackInItsOwnFormat) {
         {"LF", "(a)\n(b)\n", "(a)\n(b)\n", "x(a)\n(b)\n", ""},
         {"CRLF", "(a)\r\n(b)\r\n", "(a)\n(b)\n", "x(a)\r\n(b)\r\n", ""},
         {"CR", "(a)\r(b)\r", "(a)\n(b)\n", "x(a)\r(b)\r", ""},
-        {"mixed ends keep the most frequent", "a\r\nb\r\nc\n", "a\nb\nc\n", "xa\r\nb\r\nc\r\n",
-         ""},
+        {"mixed ends keep the most frequent", "a\r\nb\r\nc\n", "a\nb\nc\n", "xa\r\nb\r\nc\r\n", ""},
         {"UTF-8 BOM", "\xEF\xBB\xBF(caf\xC3\xA9)\r\n", "(caf\xC3\xA9)\n",
          "\xEF\xBB\xBFx(caf\xC3\xA9)\r\n", ""},
         {"UTF-16 LE", std::string("\xFF\xFE(\0\xE4\0)\0\n\0", 10), "(\xC3\xA4)\n",
@@ -672,7 +671,7 @@ TEST_F(FileCommandTest, SaveFailures) {
         std::function<void(const wxString& folder, const wxString& file)> prepare;
         Outcome outcome;
         const char* reason;
-        bool diskFull;      // a file may not grow past 4 KB
+        bool diskFull;                                          // a file may not grow past 4 KB
         enum { kDisk, kFullTmpfs, kReadOnlyTmpfs } fs = kDisk;  // the folder's file system
     };
     const auto nothing = [](const wxString&, const wxString&) {};
@@ -680,8 +679,7 @@ TEST_F(FileCommandTest, SaveFailures) {
         link(f.fn_str(), (d + "/other").fn_str());
     };
     const Case cases[] = {
-        {"full file system", nothing, kRefused, "No space left on device", false,
-         Case::kFullTmpfs},
+        {"full file system", nothing, kRefused, "No space left on device", false, Case::kFullTmpfs},
         {"hard-linked file on a full file system", linked, kRefused, "No space left on device",
          false, Case::kFullTmpfs},
         {"read-only file system", nothing, kRefused, "Read-only file system", false,
@@ -692,9 +690,8 @@ TEST_F(FileCommandTest, SaveFailures) {
              chmod(d.fn_str(), 0555);
          },
          kRefused, "Permission denied", false},
-        {"read-only file",
-         [](const wxString&, const wxString& f) { chmod(f.fn_str(), 0444); }, kRefused,
-         "Permission denied", false},
+        {"read-only file", [](const wxString&, const wxString& f) { chmod(f.fn_str(), 0444); },
+         kRefused, "Permission denied", false},
         {"folder gone",
          [](const wxString& d, const wxString& f) {
              wxRemoveFile(f);
@@ -709,8 +706,7 @@ TEST_F(FileCommandTest, SaveFailures) {
          kRefused, "not a regular file", false},
         {"full disk", [](const wxString&, const wxString&) {}, kRefused, "File too large", true},
         {"writable file in a read-only folder",
-         [](const wxString& d, const wxString&) { chmod(d.fn_str(), 0555); }, kInPlace, "",
-         false},
+         [](const wxString& d, const wxString&) { chmod(d.fn_str(), 0555); }, kInPlace, "", false},
         {"hard-linked file",
          [](const wxString& d, const wxString& f) { link(f.fn_str(), (d + "/other").fn_str()); },
          kInPlace, "", false},

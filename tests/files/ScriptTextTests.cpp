@@ -6,9 +6,9 @@
 #include <unistd.h>
 
 #include "files/AboutInfo.h"
-#include "tests/files/FilesFixture.h"
 #include "files/FindText.h"
 #include "files/ScriptText.h"
+#include "tests/files/FilesFixture.h"
 #include "tests/support/WxTest.h"
 
 namespace {

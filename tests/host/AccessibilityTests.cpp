@@ -13,10 +13,10 @@
 #include <wx/toolbar.h>
 #include <wx/toplevel.h>
 
-#include "host/Accessibility.h"
-#include "host/audio/Clip.h"
 #include "bench/CommandIds.h"
+#include "host/Accessibility.h"
 #include "host/Project.h"
+#include "host/audio/Clip.h"
 #include "host/audio/WaveformView.h"
 #include "tests/support/WorkbenchSession.h"
 

@@ -11,9 +11,9 @@
 #include <chrono>
 #include <cstdio>
 #include <fstream>
+#include <memory>
 #include <string>
 #include <vector>
-#include <memory>
 
 #include <wx/dir.h>
 #include <wx/fileconf.h>
@@ -26,18 +26,18 @@
 #include <wx/timer.h>
 #include <wx/toplevel.h>
 
-#include "host/AudioIO.h"
-#include "host/Commands.h"
 #include "app/Demo.h"
-#include "tests/support/Dialogs.h"
-#include "host/Effects.h"
 #include "app/HostSession.h"
 #include "app/ModuleLoader.h"
-#include "host/Prefs.h"
-#include "tests/support/Processes.h"
-#include "host/Project.h"
 #include "bench/Settings.h"
+#include "host/AudioIO.h"
+#include "host/Commands.h"
+#include "host/Effects.h"
+#include "host/Prefs.h"
+#include "host/Project.h"
 #include "host/ShuttleGui.h"
+#include "tests/support/Dialogs.h"
+#include "tests/support/Processes.h"
 #include "tests/support/WxTest.h"
 
 namespace {
@@ -80,7 +80,7 @@ TEST_F(HostTest, ShuttleGuiBuildsTheRowsItIsToldTo) {
 }
 
 class CountingEffect : public Effect {
-public:
+  public:
     CountingEffect(const wxString& name, int* deaths) : mName(name), mDeaths(deaths) {}
     ~CountingEffect() override { ++*mDeaths; }
     wxString GetName() const override { return mName; }
@@ -93,7 +93,7 @@ public:
     int runningSeen = -1;
     int stops = 0;
 
-private:
+  private:
     wxString mName;
     int* mDeaths;
 };
@@ -135,8 +135,9 @@ TEST_F(HostTest, ProjectAppliesARegisteredEffectAndCanStopIt) {
 
 // Stops another project's runs from inside its own.
 class StopOtherEffect : public CountingEffect {
-public:
-    StopOtherEffect(SonavelProject* other, int* deaths) : CountingEffect("S", deaths), mOther(other) {}
+  public:
+    StopOtherEffect(SonavelProject* other, int* deaths)
+        : CountingEffect("S", deaths), mOther(other) {}
     bool Apply(SonavelProject& project) override {
         mOther->StopRunningEffects();
         stopsAfterOther = stops;
@@ -145,7 +146,7 @@ public:
     }
     int stopsAfterOther = -1;
 
-private:
+  private:
     SonavelProject* mOther;
 };
 
@@ -164,7 +165,7 @@ TEST_F(HostTest, StoppingAProjectsEffectsLeavesOtherProjectsRunsAlone) {
 }
 
 class Recorder : public CommandFunctor {
-public:
+  public:
     void operator()(int index, const wxEvent*) override { calls.push_back(index); }
     std::vector<int> calls;
 };
@@ -195,7 +196,7 @@ TEST_F(HostTest, CommandManagerAppendsToTheCurrentMenuAndCallsTheFunctor) {
 }
 
 class SessionTest : public WxTest {
-protected:
+  protected:
     HostSession::Options Options(const wxString& module) {
         HostSession::Options options;
         options.modulePath = module;
@@ -367,7 +368,7 @@ TEST_F(SessionTest, ClosingTheDisabledProjectWindowDuringARunStopsItAndQuits) {
 
 // The host program itself, run as a child of the test.
 class ProgramTest : public WxTest {
-protected:
+  protected:
     struct Ended {
         bool exited = false;  // false: still running at the time limit (then killed)
         int status = 0;
@@ -399,8 +400,8 @@ protected:
         const std::string errPath = std::string(TempDir().utf8_str()) + "/stderr";
         posix_spawn_file_actions_t actions;
         posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(),
-                                         O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                         0644);
         posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
         pid_t pid = -1;
         EXPECT_EQ(0, posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data()));
@@ -464,13 +465,13 @@ TEST_F(ProgramTest, AKilledHostLeavesNoProcessAndItsFilesGoAtTheNextStart) {
     std::ofstream(std::string(script.utf8_str()))
         << "(system \"setsid sleep 1000 &\")\n(print \"looping\")\n(loop)\n";
     const std::string config = std::string(PrefsPath().utf8_str());
-    const pid_t host = Start({"--config", config, "--demo-screenshot",
-                              std::string(dir.utf8_str()) + "/shot.png", "--demo-script",
-                              std::string(script.utf8_str())});
+    const pid_t host =
+        Start({"--config", config, "--demo-screenshot", std::string(dir.utf8_str()) + "/shot.png",
+               "--demo-script", std::string(script.utf8_str())});
     ASSERT_GT(host, 0);
     // Killed once the script loops: its interpreter and the process it set free are running.
-    const bool looping = WaitFor(
-        [&] { return !RunFolders().empty() && Leftovers().size() >= 3; }, 20000);
+    const bool looping =
+        WaitFor([&] { return !RunFolders().empty() && Leftovers().size() >= 3; }, 20000);
     Ended killed;
     if (looping) {
         poll(nullptr, 0, 300);
@@ -487,8 +488,8 @@ TEST_F(ProgramTest, AKilledHostLeavesNoProcessAndItsFilesGoAtTheNextStart) {
     EXPECT_FALSE(RunFolders().empty());
 
     // The next start, without running anything, takes the dead run's folder away.
-    const pid_t next = Start({"--config", config, "--demo-screenshot",
-                              std::string(dir.utf8_str()) + "/shot2.png"});
+    const pid_t next = Start(
+        {"--config", config, "--demo-screenshot", std::string(dir.utf8_str()) + "/shot2.png"});
     const Ended ended = WaitForEnd(next, std::chrono::seconds(60));
     EXPECT_TRUE(ended.exited) << ended.err;
     EXPECT_TRUE(RunFolders().empty());
@@ -498,8 +499,8 @@ TEST_F(ProgramTest, AKilledHostLeavesNoProcessAndItsFilesGoAtTheNextStart) {
 TEST_F(ProgramTest, TheHeadlessRunWithABadSettingsFileSaysSoAndFails) {
     struct Case {
         const char* name;
-        const char* config;  // inside the test's folder
-        const char* content; // null: none written
+        const char* config;   // inside the test's folder
+        const char* content;  // null: none written
     };
     const Case cases[] = {
         {"a settings file that cannot be written", "file/sonavel.cfg", nullptr},
@@ -512,9 +513,8 @@ TEST_F(ProgramTest, TheHeadlessRunWithABadSettingsFileSaysSoAndFails) {
         if (c.content) {
             std::ofstream(config) << c.content;
         }
-        const pid_t host =
-            Start({"--config", config, "--demo-screenshot",
-                   std::string(TempDir().utf8_str()) + "/shot.png"});
+        const pid_t host = Start({"--config", config, "--demo-screenshot",
+                                  std::string(TempDir().utf8_str()) + "/shot.png"});
         const Ended ended = WaitForEnd(host, std::chrono::seconds(60));
         ASSERT_TRUE(ended.exited) << "still waiting after a minute";
         EXPECT_TRUE(WIFEXITED(ended.status));

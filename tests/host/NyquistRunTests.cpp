@@ -16,26 +16,26 @@
 #include <string>
 
 #include <gtest/gtest.h>
+#include <wx/arrstr.h>
 #include <wx/dir.h>
 #include <wx/fileconf.h>
+#include <wx/filefn.h>
 #include <wx/filename.h>
 #include <wx/frame.h>
 #include <wx/statusbr.h>
 #include <wx/timer.h>
-#include <wx/arrstr.h>
-#include <wx/filefn.h>
 
-#include "host/Effects.h"
-#include "run/NyqRedirector.h"
 #include "editor/NyqTextCtrl.h"
+#include "host/Effects.h"
 #include "host/NyquistEffect.h"
-#include "run/OutputLog.h"
 #include "host/NyquistProtocol.h"
 #include "host/Prefs.h"
+#include "host/Project.h"
+#include "run/NyqRedirector.h"
+#include "run/OutputLog.h"
 #include "tests/support/EffectRun.h"
 #include "tests/support/Environment.h"
 #include "tests/support/Processes.h"
-#include "host/Project.h"
 #include "tests/support/WxTest.h"
 
 namespace {
@@ -47,7 +47,7 @@ std::string Utf8(const wxString& text) {
 }
 
 class NyquistRunTest : public EffectRunTest {
-protected:
+  protected:
     void SetUp() override {
         EffectRunTest::SetUp();
         mChildrenBefore = Children();
@@ -375,15 +375,16 @@ const HostileCase kHostileCases[] = {
              " (when n (return))))\n"
              "(print 'started)\n(loop)",
      "STARTED", "STARTED\n", nullptr, "Nyquist script stopped"},
-    {"a child that left the group ends with the run", ESCAPEE "(print 'done)", nullptr,
-     "DONE\n", nullptr, "Nyquist script returned: DONE"},
+    {"a child that left the group ends with the run", ESCAPEE "(print 'done)", nullptr, "DONE\n",
+     nullptr, "Nyquist script returned: DONE"},
     {"marks printed by the script are just output",
      "(setq m (string (code-char 1)))\n"
      "(format t \"~asonavel:value~a42~asonavel:end~a~%\" m m m m)\n"
      "(format t \"~asonavel:error~a~asonavel:end:~a~%\" m m m m)\n"
      "(print 'after)\n7",
      nullptr,
-     "\x01sonavel:value\x01" "42\x01sonavel:end\x01\n\x01sonavel:error\x01\x01sonavel:end:\x01\nAFTER\n",
+     "\x01sonavel:value\x01"
+     "42\x01sonavel:end\x01\n\x01sonavel:error\x01\x01sonavel:end:\x01\nAFTER\n",
      nullptr, "Nyquist script returned: 7"},
     {"the interpreter works in a private folder that goes with the run",
      "(system \"pwd > %s/cwd\")\n(print 'fine)", nullptr, "FINE\n", nullptr,

@@ -55,16 +55,19 @@ const FilterCase kCases[] = {
     {"bytes pass unchanged", M_BEGIN "\xC3\xA9\r\n\xE9\n" M_VALUE "\"\xC3\xBC\"" M_END "\n",
      "\xC3\xA9\r\n\xE9\n", Stage::Done, false, "\"\xC3\xBC\"", ""},
     {"marks without the run's token are output",
-     M_BEGIN "a\x01sonavel:value\x01" "b\x01sonavel:end\x01\n"
-     "\x01sonavel:error:00000000\x01\x01sonavel:value:" TOKEN "x\x01\n" M_VALUE "T" M_END "\n",
-     "a\x01sonavel:value\x01" "b\x01sonavel:end\x01\n"
+     M_BEGIN "a\x01sonavel:value\x01"
+             "b\x01sonavel:end\x01\n"
+             "\x01sonavel:error:00000000\x01\x01sonavel:value:" TOKEN "x\x01\n" M_VALUE "T" M_END
+             "\n",
+     "a\x01sonavel:value\x01"
+     "b\x01sonavel:end\x01\n"
      "\x01sonavel:error:00000000\x01\x01sonavel:value:" TOKEN "x\x01\n",
      Stage::Done, false, "T", ""},
     {"a forged end inside the value does not end it",
      M_BEGIN M_VALUE "\"\x01sonavel:end:x\x01\"" M_END "\n", "", Stage::Done, false,
      "\"\x01sonavel:end:x\x01\"", ""},
-    {"the start of a mark cut by the end is output", M_BEGIN "x\x01sonavel:val",
-     "x\x01sonavel:val", Stage::Running, false, "", ""},
+    {"the start of a mark cut by the end is output", M_BEGIN "x\x01sonavel:val", "x\x01sonavel:val",
+     Stage::Running, false, "", ""},
     {"a number that is no prompt is output", M_BEGIN "12", "12", Stage::Running, false, "", ""},
     {"a prompt before the value is output", M_BEGIN "1> " M_VALUE "T" M_END "\n", "1> ",
      Stage::Done, false, "T", ""},

@@ -3,18 +3,18 @@
 #include <wx/menu.h>
 #include <wx/toplevel.h>
 
-#include "host/Commands.h"
 #include "bench/Kettova.h"
-#include "module/ModuleEntry.h"
+#include "bench/Settings.h"
+#include "host/Commands.h"
 #include "host/Prefs.h"
 #include "host/Project.h"
-#include "bench/Settings.h"
+#include "module/ModuleEntry.h"
 #include "tests/support/WxTest.h"
 
 namespace {
 
 class ModuleTest : public WxTest {
-protected:
+  protected:
     void SetUp() override {
         WxTest::SetUp();
         project = new SonavelProject("project");

@@ -8,15 +8,15 @@
 #include <gtest/gtest.h>
 #include <wx/frame.h>
 
-#include "run/NyqRedirector.h"
 #include "editor/NyqTextCtrl.h"
+#include "run/NyqRedirector.h"
 #include "tests/support/WxTest.h"
 
 namespace {
 
 // An output view that remembers each append it was given.
 class RecordingView : public NyqTextCtrl {
-public:
+  public:
     explicit RecordingView(wxWindow* parent)
         : NyqTextCtrl(parent, wxID_ANY, "", wxDefaultPosition, wxDefaultSize,
                       wxTE_MULTILINE | wxTE_READONLY | wxTE_NOHIDESEL | wxTE_DONTWRAP) {}
@@ -29,11 +29,11 @@ public:
 
 // Puts std::cout's buffer back whatever a test does.
 class CoutGuard {
-public:
+  public:
     CoutGuard() : mSaved(std::cout.rdbuf()) {}
     ~CoutGuard() { std::cout.rdbuf(mSaved); }
 
-private:
+  private:
     std::streambuf* mSaved;
 };
 
@@ -80,7 +80,7 @@ const RedirectCase kCases[] = {
 };
 
 class RedirectorTest : public WxTest, public ::testing::WithParamInterface<RedirectCase> {
-protected:
+  protected:
     void SetUp() override {
         WxTest::SetUp();
         mFrame = new wxFrame(nullptr, wxID_ANY, "Output");

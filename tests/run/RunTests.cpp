@@ -8,16 +8,16 @@
 #include <wx/toolbar.h>
 
 #include "host/AudioIO.h"
-#include "tests/support/BenchTest.h"
 #include "host/Effects.h"
 #include "host/NyquistEffect.h"
-#include "tests/support/Processes.h"
 #include "host/Project.h"
+#include "tests/support/BenchTest.h"
+#include "tests/support/Processes.h"
 
 namespace {
 
 class RunTest : public BenchTest {
-protected:
+  protected:
     void SetUp() override {
         BenchTest::SetUp();
         project = new SonavelProject("project");
@@ -118,7 +118,8 @@ TEST_F(RunTest, ARunGoesThroughTheHostInOrder) {
         EXPECT_FALSE(project->IsEnabled());
         EXPECT_TRUE(w->IsEnabled());
         EXPECT_NE(console, std::cout.rdbuf());
-        std::cout << "first line\n" << "partial";
+        std::cout << "first line\n"
+                  << "partial";
         EXPECT_EQ("earlier\nfirst line\n", p->OutputView()->GetValue());
         std::cout << " line";
         std::cout.flush();
@@ -171,7 +172,7 @@ TEST_F(RunTest, TwoRunsUseTwoEffectsAndOutputAccumulates) {
 
 // Real runs through the interpreter; none leaves a process behind.
 class RealRunTest : public RunTest {
-protected:
+  protected:
     void SetUp() override {
         RunTest::SetUp();
         mChildrenBefore = Children();
@@ -199,8 +200,7 @@ TEST_F(RealRunTest, StopEndsAnEndlessLoopPromptly) {
     Clock::time_point stoppedAt{};
     wxTimer user;
     user.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
-        if (stoppedAt == Clock::time_point{} &&
-            p->OutputView()->GetValue().Contains("going")) {
+        if (stoppedAt == Clock::time_point{} && p->OutputView()->GetValue().Contains("going")) {
             EXPECT_TRUE(p->IsRunning());
             stoppedAt = Clock::now();
             p->Command(IDM_RUN_STOP);

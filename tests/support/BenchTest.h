@@ -4,12 +4,12 @@
 #include <wx/fileconf.h>
 
 #include "bench/Kettova.h"
-#include "tests/support/KettovaProbe.h"
 #include "host/Prefs.h"
+#include "tests/support/KettovaProbe.h"
 #include "tests/support/WxTest.h"
 
 class BenchTest : public WxTest {
-protected:
+  protected:
     // A new window as the module makes it (hidden unless `show`).
     Kettova* MakeWindow(bool show = true) {
         auto* window = new Kettova();
@@ -41,7 +41,8 @@ protected:
     }
     // The same through an entry of the settings table, raw: tests store what no window would.
     template <class Setting>
-    static auto Store(const Setting& setting, const wxString& value) -> decltype(void(setting.key)) {
+    static auto Store(const Setting& setting, const wxString& value)
+        -> decltype(void(setting.key)) {
         Store(setting.key, value);
     }
     template <class Setting>
@@ -49,7 +50,8 @@ protected:
         Store(setting.key, value);
     }
     template <class Setting>
-    static auto Stored(const Setting& setting, long missing = -999) -> decltype(Stored(setting.key)) {
+    static auto Stored(const Setting& setting, long missing = -999)
+        -> decltype(Stored(setting.key)) {
         return Stored(setting.key, missing);
     }
 

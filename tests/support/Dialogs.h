@@ -22,23 +22,21 @@ inline void ExpectCaptionAndStyle(wxMessageDialog* dlg, const wxString& caption,
 }
 
 class ExpectMessage : public wxExpectModalBase<wxMessageDialog, ExpectMessage> {
-public:
+  public:
     // `answer` is wxID_YES, wxID_NO, wxID_OK...; `style` 0 skips the style check.
     ExpectMessage(const wxString& message, const wxString& caption, int answer, long style = 0)
         : mMessage(message), mCaption(caption), mAnswer(answer), mStyle(style) {}
 
-protected:
+  protected:
     int OnInvoked(wxMessageDialog* dlg) const override {
         EXPECT_EQ(mMessage, dlg->GetMessage());
         EXPECT_EQ(mCaption, dlg->GetCaption());  // an empty caption too
         ExpectCaptionAndStyle(dlg, "", mStyle);
         return mAnswer;
     }
-    wxString GetDefaultDescription() const override {
-        return "message box \"" + mMessage + "\"";
-    }
+    wxString GetDefaultDescription() const override { return "message box \"" + mMessage + "\""; }
 
-private:
+  private:
     wxString mMessage;
     wxString mCaption;
     int mAnswer;
@@ -48,13 +46,16 @@ private:
 // A message box whose text begins with `start` and holds each of `parts` somewhere; the
 // caption and the style bits are checked when given (empty, 0: not checked).
 class ExpectMessageWith : public wxExpectModalBase<wxMessageDialog, ExpectMessageWith> {
-public:
+  public:
     ExpectMessageWith(const wxString& start, std::vector<wxString> parts, const wxString& caption,
                       int answer, long style = 0)
-        : mStart(start), mParts(std::move(parts)), mCaption(caption), mAnswer(answer),
+        : mStart(start),
+          mParts(std::move(parts)),
+          mCaption(caption),
+          mAnswer(answer),
           mStyle(style) {}
 
-protected:
+  protected:
     int OnInvoked(wxMessageDialog* dlg) const override {
         const wxString message = dlg->GetMessage();
         EXPECT_TRUE(message.StartsWith(mStart)) << message;
@@ -72,7 +73,7 @@ protected:
         return what + "\"";
     }
 
-private:
+  private:
     wxString mStart;
     std::vector<wxString> mParts;
     wxString mCaption;

@@ -24,7 +24,7 @@ struct Outcome {
 };
 
 class EffectRunTest : public WxTest {
-protected:
+  protected:
     void SetUp() override {
         WxTest::SetUp();
         SetNyquistInterpreter("");

@@ -11,7 +11,7 @@
 
 // Sets `name` for as long as it lives, then puts back what was there (or nothing).
 class ScopedEnv {
-public:
+  public:
     ScopedEnv(const char* name, const wxString& value) : mName(name) {
         const char* old = getenv(name);
         mHad = old != nullptr;
@@ -28,7 +28,7 @@ public:
     ScopedEnv(const ScopedEnv&) = delete;
     ScopedEnv& operator=(const ScopedEnv&) = delete;
 
-private:
+  private:
     std::string mName;
     std::string mOld;
     bool mHad = false;

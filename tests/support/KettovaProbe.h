@@ -11,7 +11,7 @@
 #include "files/Recovery.h"
 
 class KettovaProbe {
-public:
+  public:
     explicit KettovaProbe(Kettova* window) : w(window) {}
 
     NyqTextCtrl* ScriptEditor() const { return w->mScriptEditor; }
@@ -64,6 +64,6 @@ public:
     // A full update pass over menus, tools and controls.
     void UpdateAll() const { w->UpdateWindowUI(wxUPDATE_UI_RECURSE); }
 
-private:
+  private:
     Kettova* w;
 };

@@ -3,11 +3,11 @@
 #pragma once
 
 class ScopedWindowManager {
-public:
+  public:
     ScopedWindowManager();
     ~ScopedWindowManager();
     bool Running() const { return mPid > 0; }
 
-private:
+  private:
     long mPid = 0;
 };

@@ -11,7 +11,7 @@
 #include "tests/support/WxTest.h"
 
 class WorkbenchSessionTest : public WxTest {
-protected:
+  protected:
     // Starts the session and opens the workbench; a failed step fails the test (check
     // HasFatalFailure() after it).
     void StartSession() {

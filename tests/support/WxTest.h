@@ -18,7 +18,7 @@ void Settle(int rounds = 3);
 
 // A fixture with a fresh settings file and no leftover windows.
 class WxTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override;
     void TearDown() override;
 
@@ -30,7 +30,7 @@ protected:
     // A folder of this test's own, removed at the end.
     wxString TempDir() const { return mTempDir; }
 
-private:
+  private:
     wxString mTempDir;
     wxString mPrefsPath;
 };

@@ -14,21 +14,21 @@
 #include <wx/statusbr.h>
 #include <wx/timer.h>
 
-#include "host/AudioIO.h"
-#include "host/audio/Clip.h"
-#include "host/audio/ClipHistory.h"
-#include "tests/support/Dialogs.h"
-#include "tests/support/EffectRun.h"
-#include "tests/support/Environment.h"
-#include "host/Effects.h"
-#include "tests/support/FileDialogs.h"
-#include "run/NyqRedirector.h"
 #include "editor/NyqTextCtrl.h"
+#include "host/AudioIO.h"
+#include "host/Effects.h"
 #include "host/NyquistEffect.h"
 #include "host/Project.h"
+#include "host/audio/Clip.h"
+#include "host/audio/ClipHistory.h"
 #include "host/audio/SoundFile.h"
 #include "host/audio/TrackExchange.h"
 #include "host/audio/WaveformView.h"
+#include "run/NyqRedirector.h"
+#include "tests/support/Dialogs.h"
+#include "tests/support/EffectRun.h"
+#include "tests/support/Environment.h"
+#include "tests/support/FileDialogs.h"
 #include "tests/support/WxTest.h"
 
 namespace {
@@ -73,7 +73,6 @@ class TrackTest : public EffectRunTest {
         event.SetEventObject(mProject);
         mProject->ProcessWindowEvent(event);
     }
-
 };
 
 struct TrackCase {
