@@ -1,4 +1,9 @@
 // The module's entry points as the host calls them.
+#include <algorithm>
+#include <cstdio>
+#include <string>
+#include <vector>
+
 #include <wx/fileconf.h>
 #include <wx/menu.h>
 #include <wx/toplevel.h>
@@ -148,6 +153,23 @@ TEST_F(ModuleTest, NoActiveProjectChangesNothing) {
     EXPECT_EQ(1, ModuleDispatch(ModuleNoticeMenusRebuilt));
     EXPECT_EQ(nullptr, gKettovaWindow);
     EXPECT_EQ(items, ThirdMenu()->GetMenuItemCount());
+}
+
+// The module file as the host's loader sees it: nothing but the two entry points.
+TEST(ModuleFile, ExportsExactlyTheTwoEntryPoints) {
+    const std::string command = std::string("nm -D --defined-only '") + KETTOVA_MODULE + "'";
+    FILE* pipe = popen(command.c_str(), "r");
+    ASSERT_NE(nullptr, pipe);
+    std::vector<std::string> names;
+    char line[1024];
+    while (fgets(line, sizeof line, pipe)) {
+        std::string text(line);
+        const size_t space = text.find_last_of(' ');
+        names.push_back(text.substr(space + 1, text.find_last_not_of("\r\n") - space));
+    }
+    EXPECT_EQ(0, pclose(pipe));
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ((std::vector<std::string>{"GetVersionString", "ModuleDispatch"}), names);
 }
 
 }  // namespace
