@@ -1,8 +1,11 @@
 // The stand-in host program: a project window that loads mod-kettova and runs Nyquist.
 #include <cstdio>
+#include <cstdlib>
+#include <string>
 
 #include <wx/app.h>
 #include <wx/cmdline.h>
+#include <wx/filename.h>
 #include <wx/image.h>
 #include <wx/log.h>
 
@@ -64,6 +67,12 @@ class SonavelApp : public wxApp {
             wxLog::DisableTimestamp();
             mLog = new StderrLog;
             delete wxLog::SetActiveTarget(mLog);
+            // Nobody is there to answer the workbench's offer of the user's crash-recovery
+            // copies, and the demonstration must not take or delete them either: it keeps its
+            // state in a folder of its own.
+            if (!UsePrivateStateFolder()) {
+                return false;
+            }
         }
         parser.Found("demo-script", &mDemoOptions.scriptPath);
         parser.Found("demo-expect", &mDemoOptions.expectedPath);
@@ -91,11 +100,28 @@ class SonavelApp : public wxApp {
         if (mDemo && mLog->HadErrors() && mExitCode == 0) {
             mExitCode = 1;
         }
+        if (!mStateFolder.empty()) {
+            wxFileName::Rmdir(mStateFolder, wxPATH_RMDIR_RECURSIVE);
+        }
         return mDemo ? mExitCode : loopResult;
     }
 
   private:
+    bool UsePrivateStateFolder() {
+        const char* tmp = getenv("TMPDIR");
+        std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/sonavel-demo-XXXXXX";
+        if (!mkdtemp(pattern.data())) {
+            wxLogError("cannot make a folder for the demonstration's state in %s",
+                       tmp && *tmp ? tmp : "/tmp");
+            return false;
+        }
+        mStateFolder = wxString::FromUTF8(pattern.c_str());
+        setenv("XDG_STATE_HOME", pattern.c_str(), 1);
+        return true;
+    }
+
     HostSession mSession;
+    wxString mStateFolder;
     bool mDemo = false;
     DemoOptions mDemoOptions;
     int mExitCode = 0;
