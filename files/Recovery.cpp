@@ -179,8 +179,12 @@ void DeleteRecoveryCopy(const RecoveredScript& copy) {
 }
 
 RecoveryStore::RecoveryStore() {
-    const std::string stem = RecoveryFolder() + "/" + kPrefix + std::to_string(getpid()) + "-" +
-                             std::to_string(gStoreCount++);
+    mStem = RecoveryFolder() + "/" + kPrefix + std::to_string(getpid()) + "-" +
+            std::to_string(gStoreCount++);
+    UseStem(mStem);
+}
+
+void RecoveryStore::UseStem(const std::string& stem) {
     mCopyPath = stem + kCopySuffix;
     mLockPath = stem + kLockSuffix;
 }
@@ -200,20 +204,29 @@ bool RecoveryStore::TakeLock() {
     if (!MakeFolder(RecoveryFolder())) {
         return false;
     }
-    for (int attempt = 0; attempt < 3; ++attempt) {
-        const int fd = open(mLockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
-        if (fd < 0) {
-            return false;
+    // A process ending with this one's number may have left its copy under this name (process
+    // numbers come round again, and in a container every start may get the same one): that
+    // copy waits to be offered, so this window takes a name of its own.
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        if (attempt > 0) {
+            UseStem(mStem + "-" + std::to_string(attempt));
         }
-        if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
-            close(fd);
+        if (access(mCopyPath.c_str(), F_OK) == 0) {
+            continue;
+        }
+        const int fd = open(mLockPath.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+        if (fd < 0) {
+            if (errno == EEXIST) {
+                continue;
+            }
             return false;
         }
         // Another start may have taken the fresh file for a stale lock and removed it: a lock
         // on a file no longer there guards nothing.
         struct stat held, named;
-        if (fstat(fd, &held) == 0 && stat(mLockPath.c_str(), &named) == 0 &&
-            held.st_ino == named.st_ino && held.st_dev == named.st_dev) {
+        if (flock(fd, LOCK_EX | LOCK_NB) == 0 && fstat(fd, &held) == 0 &&
+            stat(mLockPath.c_str(), &named) == 0 && held.st_ino == named.st_ino &&
+            held.st_dev == named.st_dev) {
             mLockFd = fd;
             return true;
         }

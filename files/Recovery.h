@@ -52,7 +52,9 @@ class RecoveryStore {
   private:
     bool TakeLock();
     void Join();
+    void UseStem(const std::string& stem);
 
+    std::string mStem;  // the folder and the name the copy and its lock start with
     std::string mCopyPath;
     std::string mLockPath;
     int mLockFd = -1;

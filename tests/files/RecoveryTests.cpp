@@ -48,11 +48,12 @@ class RecoveryTest : public FilesBench {
     wxString Copies() const { return State() + "/sonavel"; }
     std::vector<wxString> CopiesLeft() const { return CopiesIn(Copies()); }
     // A copy left by a window that is gone (no lock beside it).
-    void LeaveCopy(const std::string& scriptPath, const std::string& text) {
+    void LeaveCopy(const std::string& scriptPath, const std::string& text,
+                   const std::string& name = "kettova-99999-0", std::time_t when = 0) {
         wxFileName::Mkdir(Copies(), 0700, wxPATH_MKDIR_FULL);
-        WriteBytes(Copies() + "/kettova-99999-0.recovery",
-                   "Kettova recovery copy 1\n" + std::to_string(std::time(nullptr)) + "\n" +
-                       std::to_string(scriptPath.size()) + "\n" + scriptPath + "\n" + text);
+        WriteBytes(Copies() + "/" + name + ".recovery",
+                   "Kettova recovery copy 1\n" + std::to_string(when ? when : std::time(nullptr)) +
+                       "\n" + std::to_string(scriptPath.size()) + "\n" + scriptPath + "\n" + text);
     }
 };
 
@@ -161,6 +162,29 @@ TEST_F(RecoveryTest, NoDeletesTheCopyAndYesTakesAnUntitledScript) {
         }
         Finish();
     }
+}
+
+// Two copies wait; one is taken. The other must outlive this start even when a window of this
+// process would name its own copy as the dead process did (numbers come round again; in a
+// container every start may get the same one).
+TEST_F(RecoveryTest, ACopyWaitingForTheNextStartIsNeverOverwritten) {
+    const std::string mine = "kettova-" + std::to_string(getpid()) + "-";
+    for (int n = 0; n < 3; ++n) {
+        LeaveCopy("", "(older " + std::to_string(n) + ")", mine + std::to_string(n), 1000 + n);
+    }
+    LeaveCopy("", "(newest)");
+    wxTEST_DIALOG(Start(), ExpectRecovery("untitled script", wxID_YES));
+    ASSERT_EQ("(newest)", Script()->GetValue());
+    Script()->AppendText(" (typed)");
+    p->WriteRecoveryCopyNow();
+    ASSERT_TRUE(p->FlushRecoveryCopy());
+    Finish();
+    for (int n = 0; n < 3; ++n) {
+        const std::string bytes =
+            ReadBytes(Copies() + "/" + mine + std::to_string(n) + ".recovery");
+        EXPECT_NE(std::string::npos, bytes.find("(older " + std::to_string(n) + ")")) << n;
+    }
+    EXPECT_EQ(3u, CopiesLeft().size());
 }
 
 // A window killed before its first copy was whole leaves a lock or an unfinished copy: the next
