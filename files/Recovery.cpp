@@ -396,6 +396,11 @@ void Kettova::OfferRecoveryCopies() {
         mScriptEditor->SetValue(wxString(text));
         mScriptEditor->MarkDirty();
         UpdateTitle();
+        // The text's own copy is on disk before the old one goes: a crash now loses nothing.
+        WriteRecoveryCopy();
+        if (!mRecoveryStore->Flush()) {
+            return;  // the old copy stays; it is offered again at the next start
+        }
         DeleteRecoveryCopy(copy);
         // One text in the editor: other copies wait for the next start.
         return;

@@ -134,6 +134,11 @@ TEST_F(RecoveryTest, AKilledHostGivesTheUnsavedTextBack) {
     EXPECT_EQ("Kettova - s.ny", w->GetTitle());
     EXPECT_EQ("(saved)", ReadBytes(Path("s.ny")));
     EXPECT_FALSE(wxFileExists(Copies() + "/" + left[0]));
+    // The recovered text has a copy of its own at once: a crash right now would lose nothing.
+    const std::vector<wxString> now = CopiesLeft();
+    ASSERT_EQ(1u, now.size());
+    EXPECT_NE(std::string::npos,
+              ReadBytes(Copies() + "/" + now[0]).find(std::string("(saved)") + kTyped));
 
     // Save writes the file and the copy goes.
     p->WriteRecoveryCopyNow();
@@ -150,7 +155,9 @@ TEST_F(RecoveryTest, NoDeletesTheCopyAndYesTakesAnUntitledScript) {
         Store(settings::Path, Path("other.ny"));
         LeaveCopy("", "(never saved)");
         wxTEST_DIALOG(Start(), ExpectRecovery("untitled script", answer));
-        EXPECT_TRUE(CopiesLeft().empty());
+        // The copy is taken either way; Yes gives the text a copy of its own.
+        EXPECT_FALSE(wxFileExists(Copies() + "/kettova-99999-0.recovery"));
+        EXPECT_EQ(answer == wxID_YES ? 1u : 0u, CopiesLeft().size());
         if (answer == wxID_YES) {
             EXPECT_EQ("(never saved)", Script()->GetValue());
             EXPECT_TRUE(Script()->IsModified());
