@@ -4,8 +4,10 @@
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <new>
 #include <vector>
 
 #include <sndfile.h>
@@ -65,43 +67,52 @@ ClipPtr ReadSoundFile(const wxString& path, wxString* error, const wxString& nam
     }
     const int channels = info.channels;
     std::vector<std::vector<float>> samples(channels);
-    if (info.frames > 0 && info.frames < (sf_count_t(1) << 40)) {
-        for (auto& channel : samples) {
-            channel.reserve(static_cast<size_t>(info.frames));
-        }
-    }
-    if (channels == 1) {
-        // Straight into the channel: no interleaved copy to take apart.
-        auto& mono = samples[0];
-        for (;;) {
-            const size_t at = mono.size();
-            mono.resize(at + kChunk);
-            const sf_count_t got = sf_readf_float(file.Get(), mono.data() + at, kChunk);
-            mono.resize(at + (got > 0 ? got : 0));
-            if (got < kChunk) {
-                break;
+    try {
+        // The header's length is only a promise (a damaged file may claim days of audio): room is
+        // set aside for at most a few minutes, and the channels grow with what is really read.
+        constexpr sf_count_t kMostReserved = sf_count_t(1) << 24;
+        if (info.frames > 0) {
+            for (auto& channel : samples) {
+                channel.reserve(static_cast<size_t>(std::min(info.frames, kMostReserved)));
             }
         }
-    } else {
-        std::vector<float> interleaved(kChunk * channels);
-        for (;;) {
-            const sf_count_t got = sf_readf_float(file.Get(), interleaved.data(), kChunk);
-            if (got <= 0) {
-                break;
-            }
-            const size_t at = samples[0].size();
-            for (int c = 0; c < channels; ++c) {
-                samples[c].resize(at + got);
-                float* out = samples[c].data() + at;
-                const float* in = interleaved.data() + c;
-                for (sf_count_t i = 0; i < got; ++i) {
-                    out[i] = in[i * channels];
+        if (channels == 1) {
+            // Straight into the channel: no interleaved copy to take apart.
+            auto& mono = samples[0];
+            for (;;) {
+                const size_t at = mono.size();
+                mono.resize(at + kChunk);
+                const sf_count_t got = sf_readf_float(file.Get(), mono.data() + at, kChunk);
+                mono.resize(at + (got > 0 ? got : 0));
+                if (got < kChunk) {
+                    break;
                 }
             }
-            if (got < kChunk) {
-                break;
+        } else {
+            std::vector<float> interleaved(kChunk * channels);
+            for (;;) {
+                const sf_count_t got = sf_readf_float(file.Get(), interleaved.data(), kChunk);
+                if (got <= 0) {
+                    break;
+                }
+                const size_t at = samples[0].size();
+                for (int c = 0; c < channels; ++c) {
+                    samples[c].resize(at + got);
+                    float* out = samples[c].data() + at;
+                    const float* in = interleaved.data() + c;
+                    for (sf_count_t i = 0; i < got; ++i) {
+                        out[i] = in[i * channels];
+                    }
+                }
+                if (got < kChunk) {
+                    break;
+                }
             }
         }
+    } catch (const std::bad_alloc&) {
+        *error = wxString::Format(_("Cannot import %s: it is too long to hold in memory."),
+                                  Quoted(path));
+        return nullptr;
     }
     if (sf_error(file.Get()) != SF_ERR_NO_ERROR) {
         *error = wxString::Format(_("Cannot import %s: %s"), Quoted(path),

@@ -327,6 +327,28 @@ TEST_F(SoundFileTest, RefusesWhatIsNotMonoOrStereoAudioNamingTheFile) {
     }
 }
 
+// A damaged or hostile header may claim far more audio than the file holds: the import takes
+// what is there instead of setting memory aside for what the header says.
+TEST_F(SoundFileTest, AHeaderClaimingHugeLengthGivesWhatTheFileHolds) {
+    WriteWithLibsndfile(Path("liar.flac"), SF_FORMAT_FLAC | SF_FORMAT_PCM_16, 1, 44100,
+                        std::vector<float>(1000, 0.25f));
+    // FLAC's stream info: the total of samples is the low 36 bits of bytes 21 to 25.
+    std::fstream file(Utf8(Path("liar.flac")), std::ios::in | std::ios::out | std::ios::binary);
+    ASSERT_TRUE(file);
+    file.seekg(21);
+    const int high = file.get();
+    file.seekp(21);
+    file.put(static_cast<char>((high & 0xF0) | 0x0F));
+    for (int i = 0; i < 4; ++i) {
+        file.put(static_cast<char>(0xFF));
+    }
+    file.close();
+    wxString error;
+    const ClipPtr clip = ReadSoundFile(Path("liar.flac"), &error);
+    ASSERT_NE(clip, nullptr) << Utf8(error);
+    EXPECT_EQ(clip->GetFrames(), 1000u);
+}
+
 TEST_F(SoundFileTest, ExportThenImportGivesTheSameSamples) {
     std::mt19937 random(99);
     std::vector<float> left = RandomSamples(random, 30001);
