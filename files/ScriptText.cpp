@@ -1,5 +1,6 @@
 #include "files/ScriptText.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <random>
@@ -93,8 +94,10 @@ bool FolderRefused(int error) {
 }
 
 // Rewrites the file itself: its other names (hard links) see the new text, and its folder
-// need not be writable. Room for the new text is reserved first, so that a full disk refuses
-// before a byte of the old text is overwritten.
+// need not be writable. A longer text takes its room first, by writing its tail past the old
+// end, so that a full disk refuses before a byte of the old text is overwritten. (Reserving
+// with posix_fallocate fails on file systems that cannot reserve: the C library's stand-in
+// reads the file, and this descriptor is write-only.)
 bool WriteInPlace(const std::string& target, const std::string& bytes, wxString* reason) {
     const int fd = open(target.c_str(), O_WRONLY | O_CLOEXEC);
     if (fd < 0) {
@@ -108,15 +111,17 @@ bool WriteInPlace(const std::string& target, const std::string& bytes, wxString*
     if (fstat(fd, &info) != 0) {
         return fail(errno);
     }
-    if (static_cast<off_t>(bytes.size()) > info.st_size) {
-        const int error = posix_fallocate(fd, 0, static_cast<off_t>(bytes.size()));
-        if (error != 0 && error != EINVAL && error != EOPNOTSUPP) {
-            // The reservation may have grown the file: give it its old size back.
+    const size_t head = std::min(bytes.size(), static_cast<size_t>(info.st_size));
+    if (bytes.size() > head) {
+        if (lseek(fd, static_cast<off_t>(head), SEEK_SET) != static_cast<off_t>(head) ||
+            !WriteAll(fd, bytes.data() + head, bytes.size() - head)) {
+            const int error = errno;
+            // Give the file its old size back: the old text itself was not touched.
             (void)ftruncate(fd, info.st_size);
             return fail(error);
         }
     }
-    if (lseek(fd, 0, SEEK_SET) != 0 || !WriteAll(fd, bytes.data(), bytes.size()) ||
+    if (lseek(fd, 0, SEEK_SET) != 0 || !WriteAll(fd, bytes.data(), head) ||
         ftruncate(fd, static_cast<off_t>(bytes.size())) != 0 || fsync(fd) != 0) {
         return fail(errno);
     }
