@@ -247,20 +247,38 @@ void ParenIndex::Shift(long gapFrom, long from, long by) {
 }
 
 void ParenIndex::Splice(ParenMap& map, size_t lo, size_t hi, const ParenMap& fresh, long by) {
-    // One pass that also writes any pending shift into the entries.
-    mSpliced.resize(map.mSize - (hi - lo) + fresh.mSize);
-    Entry* out = mSpliced.data();
-    for (size_t e = 0; e < lo; ++e) {
-        *out++ = map.Real(map.mEntries[e]);
+    // In place and in one pass: the entries before the stretch take any pending shift, the
+    // stretch [lo, hi) gives way to `fresh`, the entries after it take the pending shift and
+    // `by`. They are moved along the vector only when the number of entries changes; a fresh
+    // vector for every ')' typed cost more than the whole scan it spares.
+    const size_t oldSize = map.mSize;
+    const size_t newSize = oldSize - (hi - lo) + fresh.mSize;
+    const size_t tailTo = lo + fresh.mSize;
+    if (map.mEntries.size() < newSize) {
+        map.mEntries.resize(newSize);
     }
-    out = std::copy(fresh.mEntries.data(), fresh.mEntries.data() + fresh.mSize, out);
+    Entry* entries = map.mEntries.data();
+    if (map.mShiftBy != 0) {
+        for (size_t e = 0; e < lo; ++e) {
+            entries[e] = map.Real(entries[e]);
+        }
+    }
     const int32_t d = int32_t(by);
-    for (size_t e = hi; e < map.mSize; ++e) {
-        const Entry old = map.Real(map.mEntries[e]);
-        *out++ = {old.key + d, old.value < 0 ? old.value : old.value + d};
+    auto moved = [&](size_t e) {
+        const Entry old = map.Real(entries[e]);
+        return Entry{old.key + d, old.value < 0 ? old.value : old.value + d};
+    };
+    if (tailTo > hi) {
+        for (size_t e = oldSize; e-- > hi;) {
+            entries[e - hi + tailTo] = moved(e);
+        }
+    } else {
+        for (size_t e = hi; e < oldSize; ++e) {
+            entries[e - hi + tailTo] = moved(e);
+        }
     }
-    map.mSize = mSpliced.size();
-    map.mEntries.swap(mSpliced);
+    std::copy(fresh.mEntries.data(), fresh.mEntries.data() + fresh.mSize, entries + lo);
+    map.mSize = newSize;
     map.mShiftFrom = ParenMap::kNoShift;
     map.mShiftBy = 0;
 }

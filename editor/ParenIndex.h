@@ -76,5 +76,4 @@ class ParenIndex {
     ParenScanner mScanner;
     ParenMap mRunOpens, mRunCloses, mRunStrays, mRunLeftOpen;
     std::vector<Block> mRunBlocks;
-    std::vector<ParenMap::Entry> mSpliced;
 };
