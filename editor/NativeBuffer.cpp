@@ -524,6 +524,11 @@ void NyqTextCtrl::Native::ReplaceLeadingLines(long count, const wxString& text) 
     FlushStyle();
     const EditHistory::Selection selection = GetSelection();
     const long end = LineStart(count);
+    // As Append: the program's change does not mark the control modified (a mark rescans the
+    // whole text), and its up to three steps make one text event, sent at the end.
+#if KETTOVA_WXGTK_TEXTCTRL_INTERNALS
+    mOwner.IgnoreNextTextUpdate(3);
+#endif
     GtkTextIter from, to;
     // The first line's characters, its line break kept.
     gtk_text_buffer_get_start_iter(mBuffer, &from);
@@ -565,6 +570,12 @@ void NyqTextCtrl::Native::ReplaceLeadingLines(long count, const wxString& text) 
     gtk_text_buffer_get_iter_at_offset(mBuffer, &caret, gint(moved(selection.caret)));
     gtk_text_buffer_get_iter_at_offset(mBuffer, &anchor, gint(moved(selection.anchor)));
     gtk_text_buffer_select_range(mBuffer, &caret, &anchor);
+#if KETTOVA_WXGTK_TEXTCTRL_INTERNALS
+    // The steps that did not happen leave their count behind.
+    while (mOwner.IgnoreTextUpdate()) {
+    }
+#endif
+    wxTextEntryBase::SendTextUpdatedEvent(&mOwner);
 }
 
 long NyqTextCtrl::GetTextLineCount() const {

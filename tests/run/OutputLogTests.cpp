@@ -135,13 +135,22 @@ TEST_F(OutputLogTest, DropsComeInChunksAndTheSelectionStaysWithItsText) {
     const long from = mView->GetLineStart(940);
     mView->SetSelection(from, from + 4);
     ASSERT_EQ("L940", mView->GetStringSelection());
+    int textEvents = 0;
+    mView->Bind(wxEVT_TEXT, [&](wxCommandEvent&) { ++textEvents; });
     std::vector<long> counts;
+    int drops = 0;
     for (int i = 950; i < 5000; ++i) {
+        const long before = dropped;
         log.Append(wxString::Format("L%d\n", i));
+        drops += dropped != before ? 1 : 0;
         if (counts.empty() || counts.back() != dropped) {
             counts.push_back(dropped);
         }
     }
+    // Each change by the program is one text event, and none marks the view modified (the
+    // toolkit would take a whole copy of the text for every mark).
+    EXPECT_EQ(textEvents, (5000 - 950) + drops);
+    EXPECT_FALSE(mView->IsModified());
     // Every drop takes half the limit at once.
     ASSERT_GE(counts.size(), 3u);
     for (size_t i = 1; i < counts.size(); ++i) {
