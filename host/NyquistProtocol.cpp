@@ -57,6 +57,8 @@ bool MayBecomePrompt(const std::string& text) {
 
 // Lines of chatter and the last line kept for messages are cut to this many bytes.
 constexpr size_t kKeptLine = 4096;
+// The most of a value kept (bytes).
+constexpr size_t kKeptValue = size_t(1) << 20;
 
 void AppendCapped(std::string& line, const char* p, size_t size) {
     if (line.size() < kKeptLine) {
@@ -307,6 +309,23 @@ void NyquistOutputFilter::TakeResult(const char* data, size_t size) {
     if (mark) {
         mValue.resize(mark - mValue.data());
         mStage = Stage::Done;
+    }
+    // The value is for the status bar and the output view: its beginning is plenty, and a
+    // value that is never done (a circular list, printed) must not fill the host's memory.
+    // Past the limit only the last few bytes stay, where the end mark may begin.
+    if (mValue.size() > kKeptValue + mEndMark.size()) {
+        if (!mValueCut) {
+            size_t cut = kKeptValue;
+            while (cut > 0 && (static_cast<unsigned char>(mValue[cut]) & 0xC0) == 0x80) {
+                --cut;  // not in the middle of a character
+            }
+            mValueCut = cut;
+        }
+        mValue.erase(kKeptValue, mValue.size() - kKeptValue - mEndMark.size());
+    }
+    if (mStage == Stage::Done && mValueCut) {
+        mValue.resize(mValueCut);
+        mValue += "\xE2\x80\xA6";  // ...
     }
 }
 

@@ -63,7 +63,8 @@ class SONAVEL_API NyquistOutputFilter {
     Stage GetStage() const { return mStage; }
     // The driver reported that a form of the script failed (read or evaluation error).
     bool ScriptFailed() const { return mFailed; }
-    // The printed value of the script's last form; complete only at Stage::Done.
+    // The printed value of the script's last form; complete only at Stage::Done. A value of
+    // more than a megabyte is cut there, and ends in an ellipsis.
     const std::string& GetValue() const { return mValue; }
     // The last non-blank line the interpreter wrote before the script began: when it never
     // begins, this usually says why.
@@ -89,6 +90,7 @@ class SONAVEL_API NyquistOutputFilter {
     std::string mLine;       // Running: the current line, for mLastLine
     size_t mLineLength = 0;  // Running: the current line's length so far
     std::string mValue;
+    size_t mValueCut = 0;  // the value was too long: its first mValueCut bytes are kept
     std::string mLastChatter;
     std::string mLastLine;
 };

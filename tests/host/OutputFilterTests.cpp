@@ -138,6 +138,34 @@ TEST(OutputFilterTest, TheLastLineIsKeptShort) {
     EXPECT_EQ(filter.GetLastLine().compare(0, 8, "error: x"), 0);
 }
 
+// A value that never ends (a circular list, printed) must not fill the host's memory; a long
+// one that does end keeps its beginning, cut between characters, and says it was cut.
+TEST(OutputFilterTest, AHugeValueIsKeptShort) {
+    NyquistOutputFilter filter(TOKEN);
+    std::string out;
+    const std::string start = M_BEGIN M_VALUE "(";
+    filter.Feed(start.data(), start.size(), out);
+    const std::string chunk = std::string(4095, 'x') + "\xC3\xA9";  // 4 KB, ending in a character
+    for (int i = 0; i < 2000; ++i) {
+        filter.Feed(chunk.data(), chunk.size(), out);
+        ASSERT_LE(filter.GetValue().size(), (1u << 20) + 64) << i;
+    }
+    const std::string end = M_END "\n> ";
+    // The end mark split between two reads is still found.
+    filter.Feed(end.data(), 5, out);
+    filter.Feed(end.data() + 5, end.size() - 5, out);
+    ASSERT_EQ(filter.GetStage(), Stage::Done);
+    EXPECT_EQ(out, "");
+    const std::string& value = filter.GetValue();
+    EXPECT_EQ(value.compare(0, 6, "(xxxxx"), 0);
+    EXPECT_EQ(value.substr(value.size() - 3), "\xE2\x80\xA6");
+    EXPECT_LE(value.size(), (1u << 20) + 3);
+    EXPECT_GT(value.size(), 1000000u);
+    // Whole characters only, before the ellipsis.
+    const unsigned char last = static_cast<unsigned char>(value[value.size() - 4]);
+    EXPECT_TRUE(last == 'x' || last == 0xA9) << int(last);
+}
+
 TEST(NyquistDriverTest, NamesTheScriptAsALispStringAndNeverSpellsAMarkOrTheToken) {
     const std::string driver = MakeNyquistDriver("/tmp/a \"q\" \\b.ny", TOKEN);
     EXPECT_NE(driver.find("(open \"/tmp/a \\\"q\\\" \\\\b.ny\")"), std::string::npos) << driver;
