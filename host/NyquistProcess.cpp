@@ -178,8 +178,9 @@ void Nap(long milliseconds) {
     }
 }
 
-// The watchdog: waits until the host's end of `guard` closes (the run has ended, or the host
-// has died however it died), then ends every process of the run.
+// The watchdog: waits until the host's end of `guard` closes, then ends every process of the
+// run. A run that ended in the host says so with a byte first: the host has ended its
+// processes already, and their group's number may by now be another program's.
 [[noreturn]] void Watch(int guard, pid_t group, const char* tag, size_t length) {
     struct sigaction ignore {};
     ignore.sa_handler = SIG_IGN;
@@ -199,6 +200,9 @@ void Nap(long milliseconds) {
     char byte;
     for (;;) {
         const ssize_t n = read(guard, &byte, 1);
+        if (n == 1) {
+            _exit(0);
+        }
         if (n == 0 || (n < 0 && errno != EINTR)) {
             break;
         }
@@ -355,6 +359,8 @@ void NyquistProcess::EndWatchdog() {
     if (mWatchdog < 0) {
         return;
     }
+    const char done = 1;
+    (void)WriteAll(mWatchdogPipe, &done, 1);
     close(mWatchdogPipe);
     mWatchdogPipe = -1;
     while (waitpid(mWatchdog, nullptr, 0) < 0 && errno == EINTR) {
