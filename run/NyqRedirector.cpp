@@ -8,12 +8,6 @@
 #include "editor/NyqTextCtrl.h"
 #include "host/TextDecoding.h"
 
-wxString DecodeOutputLine(const char* bytes, size_t size) {
-    std::wstring text;
-    DecodeUtf8(bytes, size, text);
-    return wxString(text);
-}
-
 NyqRedirector::NyqRedirector(NyqTextCtrl* outputCtrl, long* droppedLines,
                              const OutputLimits& limits)
     : mSavedBuffer(nullptr),
@@ -91,15 +85,10 @@ void NyqRedirector::AppendPending(bool all) {
 }
 
 void NyqRedirector::Append(const char* bytes, size_t size) {
-    // Each line is decoded on its own, so that one line's stray byte does not change how the
-    // others read; the view gets them in one append.
-    mText.clear();
-    const char* const end = bytes + size;
-    while (bytes < end) {
-        const char* newline = static_cast<const char*>(std::memchr(bytes, '\n', end - bytes));
-        const char* next = newline ? newline + 1 : end;
-        mText += DecodeOutputLine(bytes, next - bytes);
-        bytes = next;
-    }
+    // Decoded in one go: a newline ends any byte sequence, so one line's stray byte cannot
+    // change how the others read. The view gets the lines in one append.
+    mWide.clear();
+    DecodeUtf8(bytes, size, mWide);
+    mText = mWide;
     mLog.Append(mText);
 }

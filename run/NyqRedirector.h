@@ -12,10 +12,6 @@
 
 class NyqTextCtrl;
 
-// The text of one line of output: what is valid UTF-8 as UTF-8, each other byte as the
-// character with the same code (ISO-8859-1), so that no byte is ever lost.
-wxString DecodeOutputLine(const char* bytes, size_t size);
-
 class NyqRedirector : public std::streambuf {
   public:
     // Installs itself as the buffer of std::cout; the control is not owned. `droppedLines`
@@ -50,5 +46,8 @@ class NyqRedirector : public std::streambuf {
     NyqTextCtrl* mOutputCtrl;
     long mOwnDropped = 0;
     OutputLog mLog;
-    wxString mText;  // scratch: the decoded text of one append
+    // Scratch for one append's text, decoded (what is valid UTF-8 as UTF-8, each other byte as
+    // the character with the same code, so that no byte is ever lost).
+    std::wstring mWide;
+    wxString mText;
 };
