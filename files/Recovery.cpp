@@ -53,21 +53,9 @@ bool ReadFile(const std::string& path, std::string* bytes) {
     if (fd < 0) {
         return false;
     }
-    bytes->clear();
-    char buffer[65536];
-    ssize_t got;
-    while ((got = read(fd, buffer, sizeof buffer)) != 0) {
-        if (got < 0) {
-            if (errno == EINTR) {
-                continue;
-            }
-            close(fd);
-            return false;
-        }
-        bytes->append(buffer, static_cast<size_t>(got));
-    }
+    const bool read = ReadAllBytes(fd, bytes);
     close(fd);
-    return true;
+    return read;
 }
 
 // The copy's layout: the magic line, the time, the length of the path, the path, a line

@@ -131,7 +131,9 @@ bool WriteInPlace(const std::string& target, const std::string& bytes, wxString*
     return true;
 }
 
-bool ReadAllBytes(int fd, std::string* bytes, off_t sizeHint) {
+}  // namespace
+
+bool ReadAllBytes(int fd, std::string* bytes, long sizeHint) {
     bytes->clear();
     bytes->reserve(sizeHint > 0 ? static_cast<size_t>(sizeHint) : 0);
     char buffer[65536];
@@ -149,8 +151,6 @@ bool ReadAllBytes(int fd, std::string* bytes, off_t sizeHint) {
         bytes->append(buffer, static_cast<size_t>(got));
     }
 }
-
-}  // namespace
 
 wxString NormaliseLineEnds(const wxString& text) {
     wxString result = text;

@@ -2,9 +2,15 @@
 // back without ever leaving a half-written file behind. No window needed.
 #pragma once
 
+#include <string>
+
 #include <wx/string.h>
 
 #include "host/TextDecoding.h"
+
+// Reads everything from `fd` to its end into `bytes`, through interrupted calls; `sizeHint`
+// (the file's size, if known) spares reallocations. False on an error, with errno telling why.
+bool ReadAllBytes(int fd, std::string* bytes, long sizeHint = 0);
 
 // Turns "\r\n" and then every remaining "\r" into "\n".
 wxString NormaliseLineEnds(const wxString& text);
