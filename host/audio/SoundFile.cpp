@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <stdlib.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -153,7 +154,13 @@ bool WriteSoundFile(const Clip& clip, const wxString& path, SoundFileFormat form
                                      info.samplerate, info.channels));
     }
 
-    const wxFileName target(path);
+    // A symbolic link stays a link: the file it points to is the one replaced.
+    std::string targetPath(path.fn_str());
+    if (char* real = realpath(targetPath.c_str(), nullptr)) {
+        targetPath = real;
+        free(real);
+    }
+    const wxFileName target(wxString(targetPath.c_str(), wxConvFile));
     std::string temp(wxFileName(target.GetPath(), "." + target.GetFullName() + ".XXXXXX")
                          .GetFullPath()
                          .fn_str());
@@ -161,10 +168,16 @@ bool WriteSoundFile(const Clip& clip, const wxString& path, SoundFileFormat form
     if (fd < 0) {
         return fail(wxString::FromUTF8(strerror(errno)));
     }
-    // mkstemp makes the file private; a sound file gets the usual permissions.
-    const mode_t mask = umask(0);
-    umask(mask);
-    fchmod(fd, 0666 & ~mask);
+    // mkstemp makes the file private: a file replaced keeps its permissions, a new one gets
+    // the usual ones.
+    struct stat old;
+    if (stat(targetPath.c_str(), &old) == 0) {
+        fchmod(fd, old.st_mode & 07777);
+    } else {
+        const mode_t mask = umask(0);
+        umask(mask);
+        fchmod(fd, 0666 & ~mask);
+    }
     bool ok = false;
     wxString why;
     {
@@ -207,7 +220,7 @@ bool WriteSoundFile(const Clip& clip, const wxString& path, SoundFileFormat form
         why = wxString::FromUTF8(strerror(errno));
         ok = false;
     }
-    if (ok && rename(temp.c_str(), path.fn_str()) != 0) {
+    if (ok && rename(temp.c_str(), targetPath.c_str()) != 0) {
         why = wxString::FromUTF8(strerror(errno));
         ok = false;
     }

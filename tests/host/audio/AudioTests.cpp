@@ -385,6 +385,26 @@ TEST_F(SoundFileTest, ExportThenImportGivesTheSameSamples) {
     EXPECT_FALSE(FormatForPath("song", &format));
 }
 
+// Replacing a file keeps what the user set up around it: a symbolic link stays a link to the
+// file that gets the new audio, and a file's permissions stay.
+TEST_F(SoundFileTest, ExportOverALinkOrAPrivateFileKeepsThem) {
+    const ClipPtr old = MakeClip({std::vector<float>(100, 0.5f)});
+    const ClipPtr fresh = MakeClip({std::vector<float>(200, -0.5f)});
+    wxString error;
+    ASSERT_TRUE(WriteSoundFile(*old, Path("real.wav"), SoundFileFormat::FloatWav, &error));
+    ASSERT_EQ(0, chmod(Utf8(Path("real.wav")).c_str(), 0600));
+    ASSERT_EQ(0, symlink("real.wav", Utf8(Path("link.wav")).c_str()));
+    ASSERT_TRUE(WriteSoundFile(*fresh, Path("link.wav"), SoundFileFormat::FloatWav, &error))
+        << Utf8(error);
+    struct stat info;
+    ASSERT_EQ(0, lstat(Utf8(Path("link.wav")).c_str(), &info));
+    EXPECT_TRUE(S_ISLNK(info.st_mode));
+    ASSERT_EQ(0, stat(Utf8(Path("real.wav")).c_str(), &info));
+    EXPECT_EQ(info.st_mode & 07777, 0600u);
+    EXPECT_EQ(ReadSoundFile(Path("real.wav"), &error)->GetFrames(), 200u);
+    EXPECT_EQ(Files(), (std::vector<wxString>{Path("link.wav"), Path("real.wav")}));
+}
+
 TEST_F(SoundFileTest, AFailedExportLeavesTheOldFileWholeAndNoTemporaryFile) {
     const ClipPtr old = MakeClip({std::vector<float>(100, 0.5f)});
     const ClipPtr fresh = MakeClip({std::vector<float>(200, -0.5f)});
