@@ -10,6 +10,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <gtk/gtk.h>
+#include <pwd.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -112,7 +113,13 @@ std::string RecoveryFolder() {
         return std::string(state) + "/sonavel";
     }
     const char* home = std::getenv("HOME");
-    return std::string(home && *home ? home : "/tmp") + "/.local/state/sonavel";
+    if (!home || !*home) {
+        // Not a folder other users share (copies hold the user's unsaved text): the home
+        // folder the system has on record.
+        const passwd* user = getpwuid(getuid());
+        home = user && user->pw_dir && *user->pw_dir ? user->pw_dir : nullptr;
+    }
+    return std::string(home ? home : "/tmp") + "/.local/state/sonavel";
 }
 
 std::vector<RecoveredScript> FindOrphanedCopies() {

@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <ctime>
 
+#include <pwd.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -15,6 +16,7 @@
 #include "files/Recovery.h"
 #include "tests/files/FilesBench.h"
 #include "tests/support/Dialogs.h"
+#include "tests/support/Environment.h"
 
 extern char** environ;
 
@@ -229,6 +231,22 @@ TEST_F(RecoveryTest, ACopyFollowsTypingAndGoesWithTheSaveAndACleanEnd) {
     ASSERT_TRUE(WaitFor([&] { return !CopiesLeft().empty(); }, 8000));
     Finish();
     EXPECT_TRUE(FilesIn(Copies()).empty());
+}
+
+// The copies hold the user's unsaved text: without HOME they still go to the user's own home
+// folder, never to a folder other users share.
+TEST(RecoveryFolder, FollowsTheStateFolderThenTheHomeFolder) {
+    const passwd* user = getpwuid(getuid());
+    ASSERT_NE(user, nullptr);
+    const ScopedEnv state("XDG_STATE_HOME", "/srv/state");
+    EXPECT_EQ(RecoveryFolder(), "/srv/state/sonavel");
+    unsetenv("XDG_STATE_HOME");
+    {
+        const ScopedEnv home("HOME", "/srv/home");
+        EXPECT_EQ(RecoveryFolder(), "/srv/home/.local/state/sonavel");
+    }
+    const ScopedEnv noHome("HOME", "");
+    EXPECT_EQ(RecoveryFolder(), std::string(user->pw_dir) + "/.local/state/sonavel");
 }
 
 TEST_F(RecoveryTest, SteadyTypingStillGetsCopiesAndAPauseGetsOne) {
