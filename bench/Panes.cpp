@@ -14,6 +14,17 @@ namespace {
 constexpr long kScriptStyle = wxTE_MULTILINE | wxTE_RICH | wxTE_RICH2 | wxTE_NOHIDESEL;
 constexpr long kOutputStyle = wxTE_MULTILINE | wxTE_READONLY | wxTE_NOHIDESEL | wxTE_DONTWRAP;
 
+// A pane's text control, named for the headless run and for screen readers.
+NyqTextCtrl* MakePaneText(wxWindow* pane, const wxString& label, const char* name, wxWindowID id,
+                          long style) {
+    auto* text = new NyqTextCtrl(pane, id, wxEmptyString, wxDefaultPosition, wxDefaultSize, style);
+    text->SetName(name);
+    // The box's label is drawn beside the control, not tied to it: a screen reader learns the
+    // control's name only from the control itself.
+    SetAccessibleName(text, label);
+    return text;
+}
+
 // One pane: a panel whose vertical sizer holds a labelled box around the text control.
 NyqTextCtrl* BuildPane(wxWindow* splitter, const wxString& label, const char* name, wxWindowID id,
                        long style, wxStaticBox*& group) {
@@ -23,12 +34,8 @@ NyqTextCtrl* BuildPane(wxWindow* splitter, const wxString& label, const char* na
     group = new wxStaticBox(pane, wxID_ANY, label, wxDefaultPosition, wxDefaultSize, 0);
     auto* boxSizer = new wxStaticBoxSizer(group, wxVERTICAL);
     paneSizer->Add(boxSizer, 1, wxEXPAND, 0);
-    auto* text = new NyqTextCtrl(pane, id, wxEmptyString, wxDefaultPosition, wxDefaultSize, style);
-    text->SetName(name);
+    NyqTextCtrl* text = MakePaneText(pane, label, name, id, style);
     boxSizer->Add(text, 1, wxEXPAND, 0);
-    // The box's label is drawn beside the control, not tied to it: a screen reader learns the
-    // control's name only from the control itself.
-    SetAccessibleName(text, label);
     return text;
 }
 
@@ -134,10 +141,8 @@ void Kettova::OnAutoWrap(wxCommandEvent& event) {
     const bool findInScript = mFindTarget == mScriptEditor;
     delete mScriptEditor;
 
-    mScriptEditor = new NyqTextCtrl(pane, IDC_SCRIPT_TEXT, wxEmptyString, wxDefaultPosition,
-                                    wxDefaultSize, ScriptEditorStyle());
-    mScriptEditor->SetName(kScriptEditorName);
-    SetAccessibleName(mScriptEditor, _("Script"));
+    mScriptEditor =
+        MakePaneText(pane, _("Script"), kScriptEditorName, IDC_SCRIPT_TEXT, ScriptEditorStyle());
     sizer->Add(mScriptEditor, 1, wxEXPAND, 0);
     sizer->Layout();
     if (findInScript) {
