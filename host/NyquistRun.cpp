@@ -255,6 +255,12 @@ bool NyquistRun::Pump() {
     bool wrote = false;
     bool more = false;
     for (;;) {
+        // Also when the output is not shown: a script that prints without pause would keep
+        // the loop here, and the user's Stop with it.
+        if (Clock::now() >= deadline) {
+            more = true;
+            break;
+        }
         if (mWritten == mLines.size()) {
             mLines.clear();
             mWritten = 0;
@@ -281,10 +287,6 @@ bool NyquistRun::Pump() {
                 mWritten = mLines.size();
             }
             continue;
-        }
-        if (Clock::now() >= deadline) {
-            more = true;
-            break;
         }
         const char* piece = mLines.data() + mWritten;
         size_t length = mLines.size() - mWritten;
