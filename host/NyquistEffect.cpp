@@ -3,12 +3,15 @@
 #include <wx/fileconf.h>
 #include <wx/intl.h>
 #include <wx/statusbr.h>
+#include <wx/timer.h>
 #include <wx/weakref.h>
 
+#include <chrono>
 #include <iostream>
 
 #include "host/Prefs.h"
 #include "host/Project.h"
+#include "host/audio/Clip.h"
 #include "host/audio/ResultRules.h"
 #include "host/audio/TrackExchange.h"
 #include "host/nyquist/NyquistRun.h"
@@ -16,6 +19,10 @@
 
 namespace {
 wxString gNyquistOverride;
+
+// How often the elapsed time of a run is looked at: often enough that each second shows.
+constexpr int kClockMs = 200;
+
 }  // namespace
 
 void SetNyquistInterpreter(const wxString& path) {
@@ -110,7 +117,28 @@ bool NyquistEffect::Apply(SonavelProject& project) {
     run.SetDriverHooks(exchange.Preamble(), exchange.Epilogue());
     NyquistRun* const outer = mRun;
     mRun = &run;
+    // The project's status bar shows how long the run has taken while it runs.
+    const auto start = std::chrono::steady_clock::now();
+    const auto elapsed = [&window, start] {
+        if (window && window->GetStatusBar()) {
+            const wxString text = wxString::Format(
+                _("Running: %s"), FormatElapsed(std::chrono::duration<double>(
+                                                    std::chrono::steady_clock::now() - start)
+                                                    .count()));
+            if (window->GetStatusBar()->GetStatusText(SonavelProject::kWorkField) != text) {
+                window->SetStatusText(text, SonavelProject::kWorkField);
+            }
+        }
+    };
+    wxTimer clock;
+    clock.Bind(wxEVT_TIMER, [&elapsed](wxTimerEvent&) { elapsed(); });
+    elapsed();
+    clock.Start(kClockMs);
     const NyquistRun::Result result = run.Execute(interpreter, origin, mCommand, &folder);
+    clock.Stop();
+    if (window && window->GetStatusBar()) {
+        window->SetStatusText(wxString(), SonavelProject::kWorkField);
+    }
     mRun = outer;
 
     bool tookBack = true;
