@@ -20,8 +20,45 @@
 namespace {
 wxString gNyquistOverride;
 
-// How often the elapsed time of a run is looked at: often enough that each second shows.
-constexpr int kClockMs = 200;
+// The project's status bar says how long the run has taken, second by second, while it
+// runs; the field is cleared when it ends.
+class RunClock {
+  public:
+    explicit RunClock(const wxWeakRef<SonavelProject>& window)
+        : mWindow(window), mStart(std::chrono::steady_clock::now()) {
+        mTimer.Bind(wxEVT_TIMER, [this](wxTimerEvent&) { Show(); });
+        Show();
+        mTimer.Start(kTickMs);
+    }
+    ~RunClock() {
+        mTimer.Stop();
+        if (mWindow && mWindow->GetStatusBar()) {
+            mWindow->SetStatusText(wxString(), SonavelProject::kWorkField);
+        }
+    }
+    RunClock(const RunClock&) = delete;
+    RunClock& operator=(const RunClock&) = delete;
+
+  private:
+    // Often enough that each second shows.
+    static constexpr int kTickMs = 200;
+
+    void Show() {
+        if (!mWindow || !mWindow->GetStatusBar()) {
+            return;
+        }
+        const double seconds =
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - mStart).count();
+        const wxString text = wxString::Format(_("Running: %s"), FormatElapsed(seconds));
+        if (mWindow->GetStatusBar()->GetStatusText(SonavelProject::kWorkField) != text) {
+            mWindow->SetStatusText(text, SonavelProject::kWorkField);
+        }
+    }
+
+    const wxWeakRef<SonavelProject>& mWindow;
+    std::chrono::steady_clock::time_point mStart;
+    wxTimer mTimer;
+};
 
 }  // namespace
 
@@ -80,6 +117,8 @@ bool NyquistEffect::Apply(SonavelProject& project) {
         }
     };
     status(_("Running the Nyquist script..."));
+    // From the hand-over of the clip to the sound taken back.
+    const RunClock clock(window);
 
     const auto tell = [this](const wxString& line) {
         if (mRedirectOutput) {
@@ -117,28 +156,7 @@ bool NyquistEffect::Apply(SonavelProject& project) {
     run.SetDriverHooks(exchange.Preamble(), exchange.Epilogue());
     NyquistRun* const outer = mRun;
     mRun = &run;
-    // The project's status bar shows how long the run has taken while it runs.
-    const auto start = std::chrono::steady_clock::now();
-    const auto elapsed = [&window, start] {
-        if (window && window->GetStatusBar()) {
-            const wxString text = wxString::Format(
-                _("Running: %s"), FormatElapsed(std::chrono::duration<double>(
-                                                    std::chrono::steady_clock::now() - start)
-                                                    .count()));
-            if (window->GetStatusBar()->GetStatusText(SonavelProject::kWorkField) != text) {
-                window->SetStatusText(text, SonavelProject::kWorkField);
-            }
-        }
-    };
-    wxTimer clock;
-    clock.Bind(wxEVT_TIMER, [&elapsed](wxTimerEvent&) { elapsed(); });
-    elapsed();
-    clock.Start(kClockMs);
     const NyquistRun::Result result = run.Execute(interpreter, origin, mCommand, &folder);
-    clock.Stop();
-    if (window && window->GetStatusBar()) {
-        window->SetStatusText(wxString(), SonavelProject::kWorkField);
-    }
     mRun = outer;
 
     bool tookBack = true;

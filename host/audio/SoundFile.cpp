@@ -210,6 +210,28 @@ ClipPtr ReadSoundFile(const wxString& path, wxString* error, const wxString& nam
                                   name.empty() ? wxFileName(path).GetName() : name);
 }
 
+bool ReadSoundFileHeader(const wxString& path, SoundFileHeader* header, wxString* error) {
+    wxString why;
+    const int fd = OpenRegularFile(path, &why);
+    if (fd < 0) {
+        *error = wxString::Format(_("Cannot read %s: %s"), Quoted(path), why);
+        return false;
+    }
+    const FileDescriptor closer(fd);
+    SF_INFO info;
+    std::memset(&info, 0, sizeof info);
+    SoundHandle file(sf_open_fd(fd, SFM_READ, &info, SF_FALSE));
+    if (!file.Get()) {
+        *error = wxString::Format(_("Cannot read %s: %s"), Quoted(path),
+                                  wxString::FromUTF8(sf_strerror(nullptr)));
+        return false;
+    }
+    header->frames = info.frames > 0 ? static_cast<uint64_t>(info.frames) : 0;
+    header->channels = info.channels;
+    header->rate = info.samplerate;
+    return true;
+}
+
 bool FormatForPath(const wxString& path, SoundFileFormat* format) {
     const wxString ext = wxFileName(path).GetExt().Lower();
     if (ext == "wav") {

@@ -24,6 +24,17 @@ SONAVEL_API ClipPtr ReadSoundFile(const wxString& path, wxString* error,
                                   const wxString& name = wxString(),
                                   const SoundFileProgress& progress = SoundFileProgress());
 
+// What the header of the sound file at `path` says: its length in frames, its channels and
+// rate, read without the samples (and, as ReadSoundFile, from a regular file only). On failure
+// returns false with a sentence in `error`.
+struct SoundFileHeader {
+    uint64_t frames = 0;
+    int channels = 0;
+    int rate = 0;
+};
+SONAVEL_API bool ReadSoundFileHeader(const wxString& path, SoundFileHeader* header,
+                                     wxString* error);
+
 enum class SoundFileFormat {
     FloatWav,  // WAV, 32-bit float samples: nothing is lost
     Flac,      // FLAC, 24-bit: samples beyond -1..1 are clipped

@@ -10,7 +10,6 @@
 #include <cstring>
 #include <fstream>
 
-#include <sndfile.h>
 #include <wx/intl.h>
 
 #include "host/audio/SoundFile.h"
@@ -167,18 +166,18 @@ ScriptValue TrackExchange::TakeBack(const wxString& text, const wxString& clipNa
     }
     const std::string result = mFolder + "/" + kResultFile;
     // What was saved is looked at before it is read: a sound beyond the budget is not taken.
-    SF_INFO info{};
-    if (SNDFILE* saved = sf_open(result.c_str(), SFM_READ, &info)) {
-        sf_close(saved);
+    SoundFileHeader header;
+    wxString why;
+    if (ReadSoundFileHeader(wxString::FromUTF8(result), &header, &why)) {
         const uint64_t mostFrames = mBudget.bytes / sizeof(float) / uint64_t(count);
-        if (info.frames > 0 && uint64_t(info.frames) > mostFrames && info.samplerate > 0) {
+        if (header.frames > mostFrames && header.rate > 0) {
             value.readError = wxString::Format(
                 _("The Nyquist script returned a sound longer than the host takes whole: a "
                   "result may hold %s of samples (%s), that is %s of %s audio at %d Hz. The "
                   "audio is unchanged."),
                 FormatBytes(mBudget.bytes), mBudget.source,
-                FormatSeconds(double(mostFrames) / info.samplerate),
-                count == 1 ? wxString(_("mono")) : wxString(_("stereo")), info.samplerate);
+                FormatSeconds(double(mostFrames) / header.rate),
+                count == 1 ? wxString(_("mono")) : wxString(_("stereo")), header.rate);
             return value;
         }
     }
@@ -193,7 +192,6 @@ ScriptValue TrackExchange::TakeBack(const wxString& text, const wxString& clipNa
             wxString::FromUTF8(mFolder));
         return value;
     }
-    wxString why;
     value.clip = ReadSoundFile(wxString::FromUTF8(result), &why, clipName);
     if (!value.clip) {
         value.readError =
