@@ -12,6 +12,7 @@
 #include "host/Prefs.h"
 #include "host/Project.h"
 #include "host/audio/Clip.h"
+#include "host/audio/LongWork.h"
 #include "host/audio/ResultRules.h"
 #include "host/audio/TrackExchange.h"
 #include "host/nyquist/NyquistRun.h"
@@ -141,10 +142,18 @@ bool NyquistEffect::Apply(SonavelProject& project) {
         return false;
     }
 
-    // The project's audio goes to the script as *track*, and a sound it returns comes back.
+    // The project's audio goes to the script as *track*, and a sound it returns comes back;
+    // a long clip shows the progress of its hand-over, which Cancel ends before the run.
     const ClipPtr clip = project.GetClip();
     TrackExchange exchange;
-    if (!exchange.Prepare(clip, folder, &why)) {
+    bool prepared = false;
+    LongWork handOver(&project, mName, _("Handing the audio to the Nyquist script..."));
+    if (!handOver.Run([&](const LongWork::Step& step) {
+            prepared = exchange.Prepare(clip, folder, &why, step);
+        })) {
+        why = _("The Nyquist script was not run: the hand-over of the audio was cancelled.");
+    }
+    if (!prepared) {
         tell(why);
         status(why);
         return false;
@@ -162,8 +171,20 @@ bool NyquistEffect::Apply(SonavelProject& project) {
     bool tookBack = true;
     if (result.outcome == NyquistRun::Outcome::Finished) {
         mResult = result.value;
-        const ScriptValue value =
-            exchange.TakeBack(result.value, clip ? clip->GetName() : "Nyquist");
+        ScriptValue value;
+        LongWork takeBack(window, mName, _("Taking back the Nyquist script's sound..."));
+        if (!takeBack.Run([&](const LongWork::Step& step) {
+                value = exchange.TakeBack(result.value, clip ? clip->GetName() : "Nyquist", step);
+                // Making the clip's summary takes a moment too: a Cancel meanwhile still counts.
+                if (value.clip) {
+                    step(value.clip->GetFrames(), value.clip->GetFrames());
+                }
+            })) {
+            value.clip.reset();
+            value.readError =
+                _("The Nyquist script's sound was not taken back (cancelled); the audio is "
+                  "unchanged.");
+        }
         const ResultAction action = DecideResult(value);
         // A sound the project could not take (stopped while it was saved, three channels)
         // is not a finished application of the effect.

@@ -123,11 +123,13 @@ std::string MakeResultEpilogue(const std::string& soundPath, const std::string& 
     return lisp;
 }
 
-bool TrackExchange::Prepare(const ClipPtr& clip, const NyquistRunFolder& folder, wxString* error) {
+bool TrackExchange::Prepare(const ClipPtr& clip, const NyquistRunFolder& folder, wxString* error,
+                            const SoundFileProgress& progress) {
     mFolder = folder.Path();
     if (clip) {
         const std::string track = mFolder + "/" + kTrackFile;
-        if (!WriteSoundFile(*clip, wxString::FromUTF8(track), SoundFileFormat::FloatWav, error)) {
+        if (!WriteSoundFile(*clip, wxString::FromUTF8(track), SoundFileFormat::FloatWav, error,
+                            progress)) {
             return false;
         }
         mPreamble = MakeTrackPreamble(track, clip->GetFrames(), clip->GetRate());
@@ -139,7 +141,8 @@ bool TrackExchange::Prepare(const ClipPtr& clip, const NyquistRunFolder& folder,
     return true;
 }
 
-ScriptValue TrackExchange::TakeBack(const wxString& text, const wxString& clipName) const {
+ScriptValue TrackExchange::TakeBack(const wxString& text, const wxString& clipName,
+                                    const SoundFileProgress& progress) const {
     ScriptValue value;
     value.text = text;
     if (mFolder.empty()) {
@@ -192,7 +195,7 @@ ScriptValue TrackExchange::TakeBack(const wxString& text, const wxString& clipNa
             wxString::FromUTF8(mFolder));
         return value;
     }
-    value.clip = ReadSoundFile(wxString::FromUTF8(result), &why, clipName);
+    value.clip = ReadSoundFile(wxString::FromUTF8(result), &why, clipName, progress);
     if (!value.clip) {
         value.readError =
             wxString::Format(_("The Nyquist script returned a sound, but it could not be taken "

@@ -11,6 +11,7 @@
 #include "host/HostApi.h"
 #include "host/audio/Clip.h"
 #include "host/audio/ResultRules.h"
+#include "host/audio/SoundFile.h"
 #include "host/nyquist/NyquistRunFolder.h"
 
 // The most a script's sound may hold: it comes back as a whole clip in memory, beside the
@@ -33,9 +34,10 @@ class SONAVEL_API TrackExchange {
     TrackExchange& operator=(const TrackExchange&) = delete;
 
     // Writes `clip` (may be null: nothing to hand over) into the run's folder, which must
-    // outlive the exchange's use of it, and sets the result's budget. On failure returns false
-    // with a sentence in `error`.
-    bool Prepare(const ClipPtr& clip, const NyquistRunFolder& folder, wxString* error);
+    // outlive the exchange's use of it, and sets the result's budget. On failure (or stopped
+    // by `progress`) returns false with a sentence in `error`.
+    bool Prepare(const ClipPtr& clip, const NyquistRunFolder& folder, wxString* error,
+                 const SoundFileProgress& progress = SoundFileProgress());
 
     // Lisp the interpreter evaluates before the script: `*track*`, `len`, the clip's rate as
     // `*sound-srate*`, and local time 0 to 1 spanning the clip, as in the host's process
@@ -47,8 +49,9 @@ class SONAVEL_API TrackExchange {
     const std::string& Epilogue() const { return mEpilogue; }
 
     // The script's value: `text` as printed, with the sound it saved read back (named
-    // `clipName`), or why it could not be.
-    ScriptValue TakeBack(const wxString& text, const wxString& clipName) const;
+    // `clipName`), or why it could not be (`progress` stopped the reading, among others).
+    ScriptValue TakeBack(const wxString& text, const wxString& clipName,
+                         const SoundFileProgress& progress = SoundFileProgress()) const;
 
     const std::string& Folder() const { return mFolder; }
     const ResultBudget& Budget() const { return mBudget; }

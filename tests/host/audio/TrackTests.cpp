@@ -345,10 +345,10 @@ TEST_F(TrackTest, ImportSaysWhatItTookOrWhyItRefused) {
     EXPECT_EQ(back->GetNonFinite(), 3u);
 }
 
-// A long import or export shows its progress after half a second, with Cancel, while the
-// other windows wait; cancelled half-way, the clip and the file are as they were, and nothing
-// of the export is left behind.
-TEST_F(TrackTest, ALongImportOrExportCancelledHalfWayLeavesTheClipAndTheFile) {
+// Long work shows its progress after half a second, with Cancel, while the other windows
+// wait: an import, an export, and a run's hand-over of the clip and taking back of its sound.
+// Cancelled half-way, the clip and the file are as they were, and nothing is left behind.
+TEST_F(TrackTest, LongWorkCancelledHalfWayLeavesTheClipAndTheFile) {
     using Clock = std::chrono::steady_clock;
     const ClipPtr start = Tone(1, 44100, 1.0, "start");
     const ClipPtr longer = Tone(2, 44100, 10.0, "long");
@@ -369,13 +369,18 @@ TEST_F(TrackTest, ALongImportOrExportCancelledHalfWayLeavesTheClipAndTheFile) {
     });
     struct Case {
         const char* name;
-        int command;
-        wxString path;
+        std::function<void()> act;
         ClipPtr clip;  // the project's clip
     };
     const Case cases[] = {
-        {"import", IDM_AUDIO_IMPORT, longFile, start},
-        {"export", IDM_AUDIO_EXPORT, oldFile, longer},
+        {"import", [&] { wxTEST_DIALOG(Send(IDM_AUDIO_IMPORT), ExpectFileDialog(longFile)); },
+         start},
+        {"export", [&] { wxTEST_DIALOG(Send(IDM_AUDIO_EXPORT), ExpectFileDialog(oldFile)); },
+         longer},
+        {"a run's hand-over of the clip", [&] { EXPECT_FALSE(RunEffect("(mult *track* 0.5)").ok); },
+         longer},
+        {"a run's taking back of its sound", [&] { EXPECT_FALSE(RunEffect("(osc 60 10)").ok); },
+         nullptr},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -383,7 +388,7 @@ TEST_F(TrackTest, ALongImportOrExportCancelledHalfWayLeavesTheClipAndTheFile) {
         mProject->StartWithClip(c.clip);
         bool othersDisabled = false;
         Clock::duration shownAfter{};
-        const Clock::time_point sent = Clock::now();
+        Clock::time_point begun = Clock::now();
         wxTimer user;
         user.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
             wxWindow* dialog = nullptr;
@@ -395,7 +400,7 @@ TEST_F(TrackTest, ALongImportOrExportCancelledHalfWayLeavesTheClipAndTheFile) {
             if (!dialog || pressed) {
                 return;
             }
-            shownAfter = Clock::now() - sent;
+            shownAfter = Clock::now() - begun;
             othersDisabled = !mProject->IsEnabled() && !mFrame->IsEnabled();
             wxWindow* cancel = dialog->FindWindow(wxID_CANCEL);
             ASSERT_NE(cancel, nullptr);
@@ -405,9 +410,10 @@ TEST_F(TrackTest, ALongImportOrExportCancelledHalfWayLeavesTheClipAndTheFile) {
             pressed = true;
         });
         user.Start(20);
-        wxTEST_DIALOG(Send(c.command), ExpectFileDialog(c.path));
+        c.act();
         user.Stop();
         EXPECT_TRUE(pressed) << "no progress was shown";
+        // The wait is counted from before the file dialog or the run, so it is at least this.
         EXPECT_GE(shownAfter, LongWork::kQuietTime);
         EXPECT_TRUE(othersDisabled);
         EXPECT_TRUE(mProject->IsEnabled());
