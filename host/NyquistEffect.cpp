@@ -106,6 +106,8 @@ void NyquistEffect::RedirectOutput() {
 void NyquistEffect::Stop() {
     if (mRun) {
         mRun->Stop();
+    } else {
+        mStopAsked = true;
     }
 }
 
@@ -118,6 +120,7 @@ bool NyquistEffect::Apply(SonavelProject& project) {
         }
     };
     status(_("Running the Nyquist script..."));
+    mStopAsked = false;
     // From the hand-over of the clip to the sound taken back.
     const RunClock clock(window);
 
@@ -156,6 +159,11 @@ bool NyquistEffect::Apply(SonavelProject& project) {
     if (!prepared) {
         tell(why);
         status(why);
+        return false;
+    }
+    // The host quits, say: the run is not begun.
+    if (mStopAsked) {
+        status(_("Nyquist script stopped"));
         return false;
     }
 

@@ -370,17 +370,22 @@ TEST_F(TrackTest, LongWorkCancelledHalfWayLeavesTheClipAndTheFile) {
     struct Case {
         const char* name;
         std::function<void()> act;
-        ClipPtr clip;  // the project's clip
+        ClipPtr clip;       // the project's clip
+        const char* says;   // the status bar says this, in the end
+        bool quit = false;  // instead of Cancel, the host asks its runs to stop (to quit)
     };
     const Case cases[] = {
         {"import", [&] { wxTEST_DIALOG(Send(IDM_AUDIO_IMPORT), ExpectFileDialog(longFile)); },
-         start},
+         start, "cancelled"},
         {"export", [&] { wxTEST_DIALOG(Send(IDM_AUDIO_EXPORT), ExpectFileDialog(oldFile)); },
-         longer},
+         longer, "cancelled"},
         {"a run's hand-over of the clip", [&] { EXPECT_FALSE(RunEffect("(mult *track* 0.5)").ok); },
-         longer},
+         longer, "cancelled"},
         {"a run's taking back of its sound", [&] { EXPECT_FALSE(RunEffect("(osc 60 10)").ok); },
-         nullptr},
+         nullptr, "cancelled"},
+        {"a quit during a run's hand-over",
+         [&] { EXPECT_FALSE(RunEffect("(mult *track* 0.5)").ok); }, longer,
+         "Nyquist script stopped", true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -402,11 +407,15 @@ TEST_F(TrackTest, LongWorkCancelledHalfWayLeavesTheClipAndTheFile) {
             }
             shownAfter = Clock::now() - begun;
             othersDisabled = !mProject->IsEnabled() && !mFrame->IsEnabled();
-            wxWindow* cancel = dialog->FindWindow(wxID_CANCEL);
-            ASSERT_NE(cancel, nullptr);
-            wxCommandEvent click(wxEVT_BUTTON, wxID_CANCEL);
-            click.SetEventObject(cancel);
-            cancel->ProcessWindowEvent(click);
+            if (c.quit) {
+                mProject->StopRunningEffects();
+            } else {
+                wxWindow* cancel = dialog->FindWindow(wxID_CANCEL);
+                ASSERT_NE(cancel, nullptr);
+                wxCommandEvent click(wxEVT_BUTTON, wxID_CANCEL);
+                click.SetEventObject(cancel);
+                cancel->ProcessWindowEvent(click);
+            }
             pressed = true;
         });
         user.Start(20);
@@ -419,7 +428,7 @@ TEST_F(TrackTest, LongWorkCancelledHalfWayLeavesTheClipAndTheFile) {
         EXPECT_TRUE(mProject->IsEnabled());
         EXPECT_EQ(mProject->GetClip(), c.clip);
         EXPECT_FALSE(mProject->GetHistory().CanUndo());
-        EXPECT_TRUE(Status().Contains("cancelled")) << Utf8(Status());
+        EXPECT_TRUE(Status().Contains(c.says)) << Utf8(Status());
         const ClipPtr old = ReadSoundFile(oldFile, &error);
         ASSERT_NE(old, nullptr) << Utf8(error);
         EXPECT_EQ(old->GetSamples(0), start->GetSamples(0));
