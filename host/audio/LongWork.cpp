@@ -190,8 +190,10 @@ bool LongWork::Run(const Job& job) {
             const wxWindowDisabler others(dialog);
             dialog->WaitForEnd();
         }
-        dialog->Hide();
-        dialog->Destroy();
+        // Deleted at once, not at idle time: it refers to what this call shares with the work,
+        // and the toolkit may still be about to show a window that was hidden just after it
+        // was shown.
+        delete dialog;
     }
     worker.join();
     if (shared.failure) {
