@@ -10,6 +10,7 @@
 #include <cstring>
 #include <fstream>
 
+#include <wx/filename.h>
 #include <wx/intl.h>
 
 #include "host/audio/SoundFile.h"
@@ -243,8 +244,10 @@ ResultBudget GetResultBudget(const std::string& folder) {
         const uint64_t room = free > kDiskMargin ? free - kDiskMargin : 0;
         if (room < budget.bytes) {
             budget.bytes = room;
-            budget.source = wxString::Format(_("the free space on the disk holding %s"),
-                                             wxString::FromUTF8(folder));
+            // The run's folder goes with the run: the folder it is made in is what the user
+            // can make room in (or point TMPDIR away from).
+            budget.source = wxString::Format(_("the free space on the disk of %s"),
+                                             wxFileName(wxString::FromUTF8(folder)).GetPath());
         }
     }
     return budget;

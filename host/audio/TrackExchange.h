@@ -22,7 +22,8 @@ struct ResultBudget {
     wxString source;     // where it comes from, for the message ("half of this computer's...")
 };
 // The budget for a run whose folder is `folder`: half of the memory the host may use, or the
-// free space in the folder's file system when that is less; the one SetResultBudget set, if any.
+// free space (less a margin) of the disk the folder is on when that is less; the one
+// SetResultBudget set, if any.
 SONAVEL_API ResultBudget GetResultBudget(const std::string& folder);
 // Sets the budget of every run from now on to `bytes` (0: back to the one the machine gives).
 SONAVEL_API void SetResultBudget(uint64_t bytes);
