@@ -133,9 +133,9 @@ bool WriteInPlace(const std::string& target, const std::string& bytes, wxString*
 
 }  // namespace
 
-bool ReadAllBytes(int fd, std::string* bytes, long sizeHint) {
+bool ReadAllBytes(int fd, std::string* bytes, long sizeHint, size_t limit) {
     bytes->clear();
-    bytes->reserve(sizeHint > 0 ? static_cast<size_t>(sizeHint) : 0);
+    bytes->reserve(std::min(sizeHint > 0 ? static_cast<size_t>(sizeHint) : 0, limit));
     char buffer[65536];
     for (;;) {
         const ssize_t got = read(fd, buffer, sizeof buffer);
@@ -147,6 +147,10 @@ bool ReadAllBytes(int fd, std::string* bytes, long sizeHint) {
         }
         if (got == 0) {
             return true;
+        }
+        if (static_cast<size_t>(got) > limit - bytes->size()) {
+            errno = EFBIG;
+            return false;
         }
         bytes->append(buffer, static_cast<size_t>(got));
     }

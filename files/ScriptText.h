@@ -2,6 +2,7 @@
 // back without ever leaving a half-written file behind. No window needed.
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 #include <wx/string.h>
@@ -9,8 +10,9 @@
 #include "host/text/TextDecoding.h"
 
 // Reads everything from `fd` to its end into `bytes`, through interrupted calls; `sizeHint`
-// (the file's size, if known) spares reallocations. False on an error, with errno telling why.
-bool ReadAllBytes(int fd, std::string* bytes, long sizeHint = 0);
+// (the file's size, if known) spares reallocations. False on an error, with errno telling why,
+// and when there are more than `limit` bytes (errno EFBIG).
+bool ReadAllBytes(int fd, std::string* bytes, long sizeHint = 0, size_t limit = SIZE_MAX);
 
 // Turns "\r\n" and then every remaining "\r" into "\n".
 wxString NormaliseLineEnds(const wxString& text);

@@ -1,5 +1,6 @@
 // The pure parts of script files and find: line ends, the search, the build date, and a save
 // that never destroys the file on disk.
+#include <cerrno>
 #include <regex>
 
 #include <sys/stat.h>
@@ -29,6 +30,27 @@ TEST(LineEnds, EveryBreakBecomesOneLineFeed) {
     for (const Case& c : cases) {
         EXPECT_EQ(wxString(c.out), NormaliseLineEnds(c.in)) << c.in;
     }
+}
+
+// A read with a limit stops at it: what is read can never grow without bound, whatever the
+// file turns out to be.
+TEST(ReadAllBytes, ReadsToTheEndAndNoFurtherThanItsLimit) {
+    int ends[2];
+    ASSERT_EQ(0, pipe(ends));
+    ASSERT_EQ(10, write(ends[1], "0123456789", 10));
+    close(ends[1]);
+    std::string bytes;
+    EXPECT_FALSE(ReadAllBytes(ends[0], &bytes, 0, 9));
+    EXPECT_EQ(EFBIG, errno);
+    EXPECT_LE(bytes.size(), 9u);
+    close(ends[0]);
+
+    ASSERT_EQ(0, pipe(ends));
+    ASSERT_EQ(10, write(ends[1], "0123456789", 10));
+    close(ends[1]);
+    EXPECT_TRUE(ReadAllBytes(ends[0], &bytes, 0, 10));
+    EXPECT_EQ("0123456789", bytes);
+    close(ends[0]);
 }
 
 TEST(FindText, FirstSearchAcceptsTheCaretFindNextStepsOverItAndNothingWraps) {
