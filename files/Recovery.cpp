@@ -417,16 +417,23 @@ void Kettova::OfferRecoveryCopies() {
             continue;
         }
         // The file on disk is left alone: it changes only when the user saves.
+        bool changedSince = false;
         if (!path.empty()) {
             mScriptFile = wxFileName(path);
             wxString ignored;
             DecodeReport report;
-            mScriptFormat =
-                ReadScriptFile(path, &ignored, nullptr, &report) ? report.format : TextFormat();
+            FileStamp stamp;
+            const bool read = ReadScriptFile(path, &ignored, nullptr, &report, &stamp);
+            mScriptFormat = read ? report.format : TextFormat();
+            // The text came from the file as it was then: one changed after the copy was made
+            // is not what the editor knows, and Save asks before writing over it.
+            changedSince = read && stamp.modified.tv_sec > copy.savedAt;
+            KeepDiskStamp(read && !changedSince ? stamp : FileStamp());
             mEditorHoldsFile = true;
         } else {
             mScriptFile.SetFullName(wxEmptyString);
             mScriptFormat = TextFormat();
+            KeepDiskStamp(FileStamp());
             mEditorHoldsFile = false;
         }
         // The text event marks the editor modified; a copy of its own follows.
@@ -435,6 +442,12 @@ void Kettova::OfferRecoveryCopies() {
         mScriptEditor->SetValue(wxString(text));
         mScriptEditor->MarkDirty();
         UpdateTitle();
+        if (changedSince) {
+            ShowFileNotice(wxString::Format(_("The file \"%s\" has changed on disk since the "
+                                              "recovered text was copied. Save asks before "
+                                              "writing over it."),
+                                            mScriptFile.GetFullName()));
+        }
         // The text's own copy is on disk before the old one goes: a crash now loses nothing.
         WriteRecoveryCopy();
         if (!mRecoveryStore->Flush()) {
