@@ -21,4 +21,5 @@ enum {
     IDM_RUN_STOP = 20015,
     IDC_SCRIPT_TEXT = 20016,
     IDC_OUTPUT_TEXT = 20017,
+    IDM_FILE_RELOAD = 20018,  // the Reload button of the notice line
 };

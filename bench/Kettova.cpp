@@ -46,6 +46,8 @@ Kettova::Kettova()
       mRestoredRect(0, 0, 0, 0),
       mEditorHoldsFile(false),
       mFileNotice(nullptr),
+      mDiskNotice(false),
+      mCheckingDisk(false),
       mRecoveryStore(nullptr),
       mRecoveryTimer(nullptr),
       mOutputLinesDropped(0) {

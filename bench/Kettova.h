@@ -2,6 +2,7 @@
 // view, with the menus, the toolbar and every command that acts on them.
 #pragma once
 
+#include <memory>
 #include <vector>
 
 #include <wx/bitmap.h>
@@ -15,6 +16,7 @@
 #include "host/text/TextDecoding.h"
 
 class NyqTextCtrl;
+struct FileStamp;
 class NyquistEffect;
 class RecoveryStore;
 class RecoveryTimer;
@@ -23,6 +25,7 @@ class wxSplitterWindow;
 class wxInfoBar;
 class wxStaticBox;
 class wxUpdateUIEvent;
+class wxActivateEvent;
 
 class Kettova final : public wxFrame {
   public:
@@ -107,10 +110,14 @@ class Kettova final : public wxFrame {
     // saved there, chosen in Save As, recovered from its copy).
     bool EditorHoldsNamedFile() const;
     // Writes the editor's text to `path` in mScriptFormat (asking when Latin-1 cannot hold
-    // it); says why when it fails.
-    bool SaveScriptTo(const wxString& path);
-    // The one-line notice above the panes (how a file was read, a last file not loaded).
-    void ShowFileNotice(const wxString& text);
+    // it); says why when it fails. `overwriting`: `path` is mScriptFile, and another program's
+    // change to it is asked about first (overwrite, save as, cancel).
+    bool SaveScriptTo(const wxString& path, bool overwriting = false);
+    // The Save As dialog, then the save.
+    bool SaveScriptAs();
+    // The one-line notice above the panes (how a file was read, a last file not loaded);
+    // `reload` puts a Reload button beside it.
+    void ShowFileNotice(const wxString& text, bool reload = false);
     void DismissFileNotice();
     void OnFileNew(wxCommandEvent& event);
     void OnFileOpen(wxCommandEvent& event);
@@ -119,6 +126,19 @@ class Kettova final : public wxFrame {
     void OnFileRevert(wxCommandEvent& event);
     void OnToggleAutoLoad(wxCommandEvent& event);
     void OnCloseCommand(wxCommandEvent& event);
+
+    // ---- another program's changes to the script's file (files/ScriptFiles.cpp) ----
+    enum class OverwriteAnswer { Write, SaveAs, Cancel };
+    // Remembers what the file held as the editor read or wrote it.
+    void KeepDiskStamp(const FileStamp& stamp);
+    // When the window gets the focus: a file changed on disk is told in the notice line with
+    // Reload (an unmodified editor reads it again at once), one gone or unreadable too.
+    void OnActivate(wxActivateEvent& event);
+    void CheckScriptFile();
+    // Save's question before it writes over a file another program changed; asked again when
+    // the file changes while the question is open.
+    OverwriteAnswer AskBeforeOverwriting();
+    void OnFileReload(wxCommandEvent& event);
 
     // ---- crash recovery (files/Recovery.cpp) ----
     // Construction's last step: makes the store and offers copies left by a crash.
@@ -173,6 +193,11 @@ class Kettova final : public wxFrame {
     bool mEditorHoldsFile;
     wxInfoBar* mFileNotice;
     wxString mFileNoticeText;
+    // What the script's file held when the editor last read or wrote it (shared: the pointer
+    // deletes it as files/ made it, where the window's own code does not know the type).
+    std::shared_ptr<FileStamp> mDiskStamp;
+    bool mDiskNotice;    // the notice line tells of the file on disk
+    bool mCheckingDisk;  // a save or a look at the file is under way
     RecoveryStore* mRecoveryStore;
     RecoveryTimer* mRecoveryTimer;
     // Lines dropped so far from the top of the output view, which keeps only the latest

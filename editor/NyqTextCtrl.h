@@ -49,9 +49,13 @@ class NyqTextCtrl : public wxTextCtrl {
     long GetTextLineCount() const;
     // The position where text line `line` starts; -1 past the last line.
     long GetLineStart(long line) const;
+    // How many of the text lines [from, to) end with `brk` ('\n', '\r' or U+2029; a "\r\n"
+    // counts as '\n'). GTK takes each of these for a line break; the output view tells the
+    // script's line ends from its own breaks of long lines by them.
+    long CountLineBreaks(long from, long to, wxChar brk) const;
     // The first `count` text lines (at least one, not the last) become the one line `text`
-    // (no line break in it), in the default style. The caret and the selection stay with
-    // their text, and the view is not scrolled.
+    // (no line break in it) ended by a line feed, in the default style. The caret and the selection
+    // stay with their text, and the view is not scrolled.
     void ReplaceLeadingLines(long count, const wxString& text);
 
     // Both apply the style still pending on appended text first.

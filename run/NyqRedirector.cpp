@@ -20,6 +20,7 @@ NyqRedirector::~NyqRedirector() {
     std::cout.flush();
     std::cout.rdbuf(mSavedBuffer);
     AppendPending(true);
+    mLog.Finish();
 }
 
 int NyqRedirector::overflow(int ch) {

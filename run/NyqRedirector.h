@@ -19,7 +19,8 @@ class NyqRedirector : public std::streambuf {
     // own count.
     explicit NyqRedirector(NyqTextCtrl* outputCtrl, long* droppedLines = nullptr,
                            const OutputLimits& limits = OutputLimits());
-    // Gives std::cout its earlier buffer back, then shows what is left of a line.
+    // Gives std::cout its earlier buffer back, then shows what is left of a line (and of a
+    // line break, see OutputLog).
     ~NyqRedirector() override;
 
     NyqRedirector(const NyqRedirector&) = delete;

@@ -710,3 +710,41 @@ TEST_F(EditorTest, ColoursFollowTheTheme) {
 }
 
 }  // namespace
+
+// The output view counts and cuts lines where GTK's buffer breaks them: at "\n", "\r", "\r\n"
+// (one break, ending with its line feed) and U+2029.
+TEST_F(EditorTest, LineBreaksAreCountedAsTheBufferBreaksLines) {
+    struct Case {
+        const wchar_t* text;
+        long lines;
+        long lineFeeds, returns, paragraphs;  // the breaks, by the character that ends them
+    };
+    const Case cases[] = {
+        {L"", 1, 0, 0, 0},
+        {L"a\nb", 2, 1, 0, 0},
+        {L"a\rb\r\nc\n", 4, 2, 1, 0},
+        {L"\r\r\n\n\r", 5, 2, 2, 0},
+        {L"a\u2029b\u2028c", 2, 0, 0, 1},
+    };
+    Open(kOutputStyle);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::PrintToString(std::wstring(c.text)));
+        mEditor->ChangeValue(c.text);
+        EXPECT_EQ(c.lines, mEditor->GetTextLineCount());
+        EXPECT_EQ(c.lineFeeds, mEditor->CountLineBreaks(0, c.lines, '\n'));
+        EXPECT_EQ(c.returns, mEditor->CountLineBreaks(0, c.lines, '\r'));
+        EXPECT_EQ(c.paragraphs, mEditor->CountLineBreaks(0, c.lines, wxChar(0x2029)));
+        // Line by line, the breaks add up to the same.
+        long each = 0;
+        for (long line = 0; line < c.lines; ++line) {
+            each += mEditor->CountLineBreaks(line, line + 1, '\n');
+        }
+        EXPECT_EQ(c.lineFeeds, each);
+    }
+    // Leading lines replaced: the new first line ends with a line feed, whatever ended the old.
+    mEditor->ChangeValue("a\rb\rc\nd");
+    mEditor->ReplaceLeadingLines(1, "[x]");
+    EXPECT_EQ("[x]\nb\rc\nd", mEditor->GetValue());
+    mEditor->ReplaceLeadingLines(3, "[y]");
+    EXPECT_EQ("[y]\nd", mEditor->GetValue());
+}
