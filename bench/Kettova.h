@@ -18,6 +18,7 @@ class NyqTextCtrl;
 class NyquistEffect;
 class RecoveryStore;
 class RecoveryTimer;
+class RunAdditions;
 class ShuttleGui;
 class wxSplitterWindow;
 class wxInfoBar;
@@ -145,6 +146,8 @@ class Kettova final : public wxFrame {
     void OnUpdateRunItems(wxUpdateUIEvent& event);
     // Asks the run in progress, if any, to end; OnRunGo returns soon after.
     void StopRun();
+    // What each feature adds to a run of the script (run/RunAdditions.h).
+    void AddRunParts(RunAdditions& additions);
 
     // ---- members ----
     wxStaticBox* mScriptGroup;
