@@ -46,6 +46,8 @@ class ParenIndex {
     ParenScanner::Lex LexAt(const GapText& text, size_t pos) const;
     // Where the string or block comment still open at the end begins; -1 if none is.
     long OpenStretchStart(const GapText& text) const;
+    // Whether a '(' at `open` is matched, and where its ')' is.
+    bool CloseOf(long open, long* close) const { return mOpenToClose.Find(open, close); }
     // The matched pairs at top level (inside no other pair), in order.
     void TopLevelPairs(std::vector<ParenMap::Entry>& pairs) const;
     // The first '(' after `pos` that is the first character of its line; -1 if none.

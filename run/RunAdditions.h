@@ -65,10 +65,29 @@ class RunAdditions {
     // The run has ended: the end hooks in the order they were added, then the folder goes.
     void End(bool succeeded);
 
+    // ---- where a run that failed stopped ----
+    // Makes the run say where it was when a form of the script failed, or when the run ended
+    // before its last form: a mark of kind kWhereMark (payload: see ParseWhere in
+    // run/ErrorLocator.h) with the chunk of the copy (`breaks`: ascending positions in the
+    // user's text where a separator goes into the copy, see PlanChunks) and the forms read in
+    // it, the names of the closures on the interpreter's stack at the error, innermost first,
+    // and the end of the error's message. Errors the script catches itself, its own break
+    // loop, and what it writes to *error-output* behave as before (RunAdditions.cpp says how).
+    void TrackLocations(std::vector<size_t> breaks);
+    static constexpr const char* kWhereMark = "where";
+
     // The file names in the folder.
     static constexpr const char* kScriptCopy = "script.lsp";
+    static constexpr const char* kBreakHandler = "break.lsp";
 
   private:
+    // The symbol that separates two chunks in the copy.
+    std::string Separator() const;
+    // The Lisp of the location tracking: the break handler's file and the loop.
+    std::string BreakHandler() const;
+    std::string TrackingLoop() const;
+    // The break files the interpreter is done with, up to break `n`, go.
+    void DeleteSpent(long n);
     // `endsLine` false: the mark ends without a newline, so that it leaves the last line the
     // host has seen as it was; it arrives with the next line or at the run's end.
     std::string MarkForm(const std::string& kind, const std::string& payload, bool endsLine) const;
@@ -81,4 +100,7 @@ class RunAdditions {
     std::vector<std::pair<std::string, MarkHandler>> mMarkKinds;
     std::vector<EndHook> mEndHooks;
     bool mEnded = false;
+    bool mTrackLocations = false;
+    std::vector<size_t> mBreaks;
+    long mSpent = 0;  // break files up to this number are deleted
 };
