@@ -48,7 +48,10 @@ Kettova::Kettova()
       mFileNotice(nullptr),
       mRecoveryStore(nullptr),
       mRecoveryTimer(nullptr),
-      mOutputLinesDropped(0) {
+      mOutputLinesDropped(0),
+      mErrorCount(0),
+      mErrorShown(0),
+      mErrorGeneration(0) {
     mScriptFile = wxFileName(Read(settings::Path));
     mAutoLoadLast = Read(settings::AutoLoad);
     mWrapLines = Read(settings::AutoWrap);
@@ -66,6 +69,7 @@ Kettova::Kettova()
 
     ShuttleGui S(this, eIsCreating);
     BuildPanes(S);
+    mScriptEditor->TrackRanges(&mErrorRanges);
     BuildMenuBar();
     RecreateToolbar(mUseLargeIcons);
 
@@ -114,6 +118,7 @@ void Kettova::ApplyFonts() {
 
 Kettova::~Kettova() {
     FinishRecovery();
+    mScriptEditor->UntrackRanges(&mErrorRanges);
     const bool maximized = IsMaximized();
     Write(settings::WindowMaximized, maximized);
     if (!maximized) {

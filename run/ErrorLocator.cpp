@@ -75,6 +75,12 @@ TextPlace PlaceOf(std::wstring_view text, size_t pos) {
     return place;
 }
 
+bool IsBalanced(const ParenIndex& index) {
+    const State end = index.LexAtEnd().state;
+    return index.FirstUnmatchedOpen() < 0 && index.FirstUnmatchedClose() < 0 &&
+           end != State::String && end != State::BlockComment;
+}
+
 Imbalance CheckBalance(const ParenIndex& index, const GapText& scan, std::wstring_view text) {
     Imbalance result;
     const long stretch = index.OpenStretchStart(scan);
@@ -237,8 +243,8 @@ bool FramesAreOfTheLastError(const Where& where, const std::string& outputTail) 
     while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) {
         line.pop_back();
     }
-    line = line.substr(line.find_last_of('\n') == std::string::npos ? 0
-                                                                     : line.find_last_of('\n') + 1);
+    line =
+        line.substr(line.find_last_of('\n') == std::string::npos ? 0 : line.find_last_of('\n') + 1);
     // The last line is "error: MESSAGE" where the message fits, else its tail.
     return !where.tail.empty() ? line.size() >= where.tail.size() &&
                                      line.compare(line.size() - where.tail.size(),

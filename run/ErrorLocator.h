@@ -34,6 +34,8 @@ struct Imbalance {
     TextStretch where;  // start -1: the script is balanced
     std::wstring message;
 };
+// Whether the script reads whole, at once from what the index keeps (no text is looked at).
+bool IsBalanced(const ParenIndex& index);
 // `index` is up to date with `scan`, the text that `text` holds as characters.
 Imbalance CheckBalance(const ParenIndex& index, const GapText& scan, std::wstring_view text);
 

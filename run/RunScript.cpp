@@ -17,6 +17,12 @@
 #include "run/RunAdditions.h"
 
 void Kettova::OnRunGo(wxCommandEvent&) {
+    // A new run: the last one's locations go, and a script that cannot be read whole is not
+    // run at all (the check says why and where).
+    ForgetErrors();
+    if (!CheckBalanceBeforeRun()) {
+        return;
+    }
     // A second Go after Stop may come while the first run is still returning: each
     // invocation owns its own effect, and the outer one is current again when this returns.
     NyquistEffect* const outer = mRunEffect;
@@ -70,7 +76,7 @@ void Kettova::OnRunGo(wxCommandEvent&) {
 
 void Kettova::AddRunParts(RunAdditions& additions) {
     // Each feature that adds something to a run adds its part here (RunAdditions.h).
-    (void)additions;
+    AddErrorPart(additions);
 }
 
 void Kettova::OnRunStop(wxCommandEvent&) {

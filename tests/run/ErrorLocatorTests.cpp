@@ -117,8 +117,8 @@ TEST(ErrorLocatorTest, ChunksAreCountedWhereOnlyPairsStandAtTopLevel) {
     };
     const Case cases[] = {
         {"nothing", L"", L"[]"},
-        {"pairs, comments and blanks only: no separator",
-         L"(a)\n; c\n(b (c))  #| x |#\n(d)\n", L"[(a)|(b (c))|(d)]"},
+        {"pairs, comments and blanks only: no separator", L"(a)\n; c\n(b (c))  #| x |#\n(d)\n",
+         L"[(a)|(b (c))|(d)]"},
         {"an atom at the end", L"(a)\n(b)\ns\n", L"[(a)|(b)][s]* @7"},
         {"an atom in the middle", L"(a) x (b) (c)", L"[(a)][x (b)]*[(c)] @3 @9"},
         {"a quoted pair", L"(a)\n'(b)\n(c)", L"[(a)]['(b)]*[(c)] @3 @8"},
