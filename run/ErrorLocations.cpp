@@ -1,6 +1,7 @@
 // Where the last run went wrong: Go's balance check, the part of a run that learns where it
 // failed, the locations shown in the script and named in the output view, and the commands
 // that walk them (Run > Next Error, Previous Error, a chosen line of the output view).
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -18,12 +19,27 @@ namespace {
 // What one run learns of where it stopped.
 struct ErrorRun {
     unsigned generation = 0;
-    ChunkPlan plan;            // its forms are the first of the window's error ranges
-    long firstLine = 0;        // the output view's line where the run began
-    bool stopped = false;      // the location mark came
+    ChunkPlan plan;        // its forms are the first of the window's error ranges
+    long firstLine = 0;    // the output view's line where the run began
+    bool stopped = false;  // the location mark came
     Where where;
-    std::string outputTail;    // the output right before the mark
+    std::string outputTail;  // the output right before the mark
 };
+
+// The line and column of `pos` as the editor shows them.
+TextPlace PlaceIn(const NyqTextCtrl* editor, long pos) {
+    long column = 0, line = 0;
+    editor->PositionToXY(pos, &column, &line);
+    return {line + 1, column + 1};
+}
+
+// The beginning of a stretch of the editor's text, on one short line.
+std::wstring Summary(const NyqTextCtrl* editor, TextStretch stretch) {
+    const long end = std::min(stretch.end, stretch.start + 4096);
+    const wxString text = editor->GetRange(stretch.start, end);
+    return OneLineSummary(std::wstring_view(text.wc_str(), text.length()),
+                          {0, long(text.length())});
+}
 
 }  // namespace
 
@@ -41,9 +57,9 @@ bool Kettova::CheckBalanceBeforeRun() {
     if (!index || IsBalanced(*index)) {
         return true;
     }
-    const wxString value = mScriptEditor->GetValue();
-    const Imbalance imbalance = CheckBalance(*index, mScriptEditor->ScanText(),
-                                             std::wstring_view(value.wc_str(), value.length()));
+    const Imbalance imbalance = CheckBalance(*index, mScriptEditor->ScanText(), [this](long pos) {
+        return PlaceIn(mScriptEditor, pos);
+    });
     if (imbalance.where.start < 0) {
         return true;
     }
@@ -101,8 +117,6 @@ void Kettova::AddErrorPart(RunAdditions& additions) {
         if (succeeded || !run->stopped) {
             return;
         }
-        const wxString value = mScriptEditor->GetValue();
-        const std::wstring_view text(value.wc_str(), value.length());
         const long at = run->plan.FormIndex(run->where.chunk, run->where.datum);
         TextStretch form;
         if (at >= 0 && size_t(at) < forms.size() && !forms[size_t(at)].Dropped()) {
@@ -116,9 +130,10 @@ void Kettova::AddErrorPart(RunAdditions& additions) {
             for (const std::string& name : run->where.frames) {
                 TextStretch definition;
                 if (FindDefinition(*index, mScriptEditor->ScanText(), name,
-                                   form.start >= 0 ? form.end : long(text.size()), &definition)) {
+                                   form.start >= 0 ? form.end : mScriptEditor->GetLastPosition(),
+                                   &definition)) {
                     places.push_back(definition);
-                    lines.push_back(LocationLine(PlaceOf(text, size_t(definition.start)).line,
+                    lines.push_back(LocationLine(PlaceIn(mScriptEditor, definition.start).line,
                                                  L"in " + wxString::FromUTF8(name).ToStdWstring()));
                     break;
                 }
@@ -126,8 +141,8 @@ void Kettova::AddErrorPart(RunAdditions& additions) {
         }
         if (form.start >= 0) {
             places.push_back(form);
-            lines.push_back(LocationLine(PlaceOf(text, size_t(form.start)).line,
-                                         L"in the top-level form " + OneLineSummary(text, form)));
+            lines.push_back(LocationLine(PlaceIn(mScriptEditor, form.start).line,
+                                         L"in the top-level form " + Summary(mScriptEditor, form)));
         }
         if (places.empty()) {
             return;
@@ -171,8 +186,7 @@ void Kettova::AddErrorLines(const std::vector<wxString>& lines, long errorLine) 
         mErrorLinks.push_back({AbsoluteLine(first + long(k), mOutputLinesDropped), lines[k], k});
     }
     if (errorLine >= 0) {
-        const wxString line =
-            mOutputView->GetLineText(ViewLine(errorLine, mOutputLinesDropped));
+        const wxString line = mOutputView->GetLineText(ViewLine(errorLine, mOutputLinesDropped));
         mErrorLinks.push_back({errorLine, line, 0});
     }
 }

@@ -16,8 +16,8 @@ std::wstring Number(long n) {
     return std::to_wstring(n);
 }
 
-std::wstring At(std::wstring_view text, long pos) {
-    const TextPlace place = PlaceOf(text, size_t(pos));
+std::wstring At(const PlaceFinder& placeOf, long pos) {
+    const TextPlace place = placeOf(pos);
     return L"line " + Number(place.line) + L", column " + Number(place.column);
 }
 
@@ -81,15 +81,15 @@ bool IsBalanced(const ParenIndex& index) {
            end != State::String && end != State::BlockComment;
 }
 
-Imbalance CheckBalance(const ParenIndex& index, const GapText& scan, std::wstring_view text) {
+Imbalance CheckBalance(const ParenIndex& index, const GapText& scan, const PlaceFinder& placeOf) {
     Imbalance result;
     const long stretch = index.OpenStretchStart(scan);
     if (stretch >= 0) {
         const bool string = index.LexAtEnd().state == State::String;
         result.where = {stretch, stretch + (string ? 1 : 2)};
-        result.message = string ? L"Unbalanced: the string that begins at " + At(text, stretch) +
+        result.message = string ? L"Unbalanced: the string that begins at " + At(placeOf, stretch) +
                                       L" is never closed."
-                                : L"Unbalanced: the comment \"#|\" at " + At(text, stretch) +
+                                : L"Unbalanced: the comment \"#|\" at " + At(placeOf, stretch) +
                                       L" is never closed.";
         return result;
     }
@@ -97,13 +97,13 @@ Imbalance CheckBalance(const ParenIndex& index, const GapText& scan, std::wstrin
     const long close = index.FirstUnmatchedClose();
     if (close >= 0 && (open < 0 || close < open)) {
         result.where = {close, close + 1};
-        result.message = L"Unbalanced: the \")\" at " + At(text, close) + L" closes nothing.";
+        result.message = L"Unbalanced: the \")\" at " + At(placeOf, close) + L" closes nothing.";
     } else if (open >= 0) {
         result.where = {open, open + 1};
-        result.message = L"Unbalanced: the \"(\" at " + At(text, open) + L" is never closed";
+        result.message = L"Unbalanced: the \"(\" at " + At(placeOf, open) + L" is never closed";
         const long next = index.NextOpenStartingLine(scan, open);
-        const long line = PlaceOf(text, size_t(open)).line;
-        const long nextLine = next >= 0 ? PlaceOf(text, size_t(next)).line : 0;
+        const long line = placeOf(open).line;
+        const long nextLine = next >= 0 ? placeOf(next).line : 0;
         if (nextLine > line) {
             result.message += L"; it probably ends before line " + Number(nextLine);
         }

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -36,8 +37,10 @@ struct Imbalance {
 };
 // Whether the script reads whole, at once from what the index keeps (no text is looked at).
 bool IsBalanced(const ParenIndex& index);
-// `index` is up to date with `scan`, the text that `text` holds as characters.
-Imbalance CheckBalance(const ParenIndex& index, const GapText& scan, std::wstring_view text);
+// `index` is up to date with `scan`; `placeOf` gives the line and column of a position (the
+// text control's own count, or PlaceOf).
+using PlaceFinder = std::function<TextPlace(long pos)>;
+Imbalance CheckBalance(const ParenIndex& index, const GapText& scan, const PlaceFinder& placeOf);
 
 // ---- chunks of the copy ----
 // The copy the run reads holds a separator symbol at each of `breaks`. The run counts the

@@ -84,7 +84,7 @@ TEST_F(ErrorLocationTest, EachErrorIsSelectedNamedAndWalked) {
     struct Case {
         const char* name;
         const wchar_t* script;
-        const char* error;                   // the interpreter's line ("" for none)
+        const char* error;                    // the interpreter's line ("" for none)
         std::vector<const wchar_t*> located;  // the selection after the run, then F4's
         std::vector<const char*> lines;       // the location lines
         bool ran;                             // false: the balance check stopped Go
@@ -127,12 +127,7 @@ TEST_F(ErrorLocationTest, EachErrorIsSelectedNamedAndWalked) {
          {L"(error \"message\" 42)"},
          {"  at line 2: in the top-level form (error \"message\" 42)"},
          true},
-        {"a ')' too many",
-         L"(print 1))\n(print 2)\n",
-         "",
-         {L")"},
-         {},
-         false},
+        {"a ')' too many", L"(print 1))\n(print 2)\n", "", {L")"}, {}, false},
         {"a '(' never closed, parens in a string and a comment counting for nothing",
          L"(print \"(\") ; (\n(defun f (x)\n  (* x 2)\n(print (f 1))\n",
          "",
@@ -217,7 +212,8 @@ TEST_F(ErrorLocationTest, KeysWalkTheLocations) {
     EXPECT_TRUE(WaitFor([&] { return Selected() == "(defun f (x) (car x))"; })) << Selected();
     NyqTextCtrl* output = p->OutputView();
     ASSERT_TRUE(Focus(output));
-    output->SetInsertionPoint(output->GetLineStart(LineOf("  at line 2: in the top-level form (print (f 2))")) + 3);
+    output->SetInsertionPoint(
+        output->GetLineStart(LineOf("  at line 2: in the top-level form (print (f 2))")) + 3);
     sim.Char(WXK_RETURN);
     EXPECT_TRUE(WaitFor([&] { return Selected() == "(print (f 2))"; })) << Selected();
     EXPECT_EQ(p->ScriptEditor(), wxWindow::FindFocus());
@@ -225,7 +221,8 @@ TEST_F(ErrorLocationTest, KeysWalkTheLocations) {
 
 TEST_F(ErrorLocationTest, LinesAndColumnsAreTheTextViewsOwn) {
     // The balance check's place against the control's own count of lines and columns.
-    const wxString script = wxString::FromUTF8("(print 1)\r(print 2)\r\n(a \xC3\xA9\xF0\x9F\x98\x80\n (b\n");
+    const wxString script =
+        wxString::FromUTF8("(print 1)\r(print 2)\r\n(a \xC3\xA9\xF0\x9F\x98\x80\n (b\n");
     Go(script);
     long from = 0, to = 0, column = 0, line = 0;
     p->ScriptEditor()->GetSelection(&from, &to);

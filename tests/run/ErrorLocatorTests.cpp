@@ -85,7 +85,8 @@ TEST(ErrorLocatorTest, TheBalanceCheckSaysWhatIsWrongAndWhere) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         Indexed d(c.text);
-        const Imbalance imbalance = CheckBalance(d.index, d.scan, d.text);
+        const Imbalance imbalance =
+            CheckBalance(d.index, d.scan, [&](long pos) { return PlaceOf(d.text, size_t(pos)); });
         EXPECT_EQ(c.selected, Slice(d.text, imbalance.where));
         EXPECT_EQ(c.at, imbalance.where.start);
         EXPECT_EQ(c.message, imbalance.message);
