@@ -400,7 +400,9 @@ ParenScanner::Lex ParenIndex::LexAt(const GapText& text, size_t pos) const {
 
 long ParenIndex::OpenStretchStart(const GapText& text) const {
     using State = ParenScanner::Lex::State;
-    auto open = [](State s) { return s == State::String || s == State::BlockComment; };
+    auto open = [](State s) {
+        return s == State::String || s == State::StringEscaped || s == State::BlockComment;
+    };
     if (!open(mEndLex.state) || mBlocks.empty()) {
         return -1;
     }
@@ -409,7 +411,7 @@ long ParenIndex::OpenStretchStart(const GapText& text) const {
     size_t start = 0, from = 0;
     for (size_t b = 0; b < mBlocks.size(); start += mBlocks[b].length, ++b) {
         const State s = mBlocks[b].lex.state;
-        if (s == State::Code || s == State::Hash) {
+        if (s == State::Code || s == State::Hash || s == State::Escaped) {
             from = start;
         }
     }
@@ -470,11 +472,11 @@ size_t ParenIndex::FirstNonBlank(const GapText& text, size_t from, size_t to,
             }
             continue;
         }
-        if (before != State::Code && before != State::String) {
-            continue;  // in a comment
+        if (before == State::LineComment || before == State::BlockComment) {
+            continue;
         }
-        if (before == State::String) {
-            return pos;  // (a string begun before `from`)
+        if (before != State::Code) {
+            return pos;  // in a string begun before `from`, or escaped
         }
         if (c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v' || c == ';' ||
             c == '#') {

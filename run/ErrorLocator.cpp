@@ -78,14 +78,14 @@ TextPlace PlaceOf(std::wstring_view text, size_t pos) {
 bool IsBalanced(const ParenIndex& index) {
     const State end = index.LexAtEnd().state;
     return index.FirstUnmatchedOpen() < 0 && index.FirstUnmatchedClose() < 0 &&
-           end != State::String && end != State::BlockComment;
+           end != State::String && end != State::StringEscaped && end != State::BlockComment;
 }
 
 Imbalance CheckBalance(const ParenIndex& index, const GapText& scan, const PlaceFinder& placeOf) {
     Imbalance result;
     const long stretch = index.OpenStretchStart(scan);
     if (stretch >= 0) {
-        const bool string = index.LexAtEnd().state == State::String;
+        const bool string = index.LexAtEnd().state != State::BlockComment;
         result.where = {stretch, stretch + (string ? 1 : 2)};
         result.message = string ? L"Unbalanced: the string that begins at " + At(placeOf, stretch) +
                                       L" is never closed."

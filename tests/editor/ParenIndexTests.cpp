@@ -34,6 +34,9 @@ const std::vector<std::wstring> kPieces = {
     L"))))",
     L"((((",
     L"\"\"",
+    L"\\",
+    L"#\\(",
+    L"\"a\\\"b (\"",
 };
 
 std::wstring RandomText(std::mt19937& rng, size_t pieces) {
