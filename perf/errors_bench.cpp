@@ -7,7 +7,8 @@
 //   balance  the check Go makes before a run, on a 4 MB script whose index is up to date,
 //            against one keystroke in the bare text control (the toolkit's own cost of a key)
 //            and in the script editor; the check on the same script with one '(' too many.
-// Run under xvfb-run:  errors_bench [rounds]
+// Run under xvfb-run:  errors_bench [rounds]   (the wall times of a shared machine drift:
+// the instruction counts below are the steady figure)
 //
 //   errors_bench drivers DIR  writes the interpreter's whole input for each script, plain and
 //   tracked (DIR/loop-plain.lsp, DIR/loop-tracked.lsp, ...), for instruction counts, which are
@@ -124,9 +125,11 @@ void Runs(int rounds) {
                                  wxTE_MULTILINE | wxTE_READONLY | wxTE_NOHIDESEL | wxTE_DONTWRAP);
     frame->Show();
     Drain();
-    std::printf("| script | without (ms) | with locations (ms) | ratio |\n|---|---:|---:|---:|\n");
+    std::printf(
+        "| script | without (ms) | with locations (ms) | ratio, median of the rounds' |\n"
+        "|---|---:|---:|---:|\n");
     for (const Script& s : Scripts()) {
-        std::vector<double> plain, tracked;
+        std::vector<double> plain, tracked, ratios;
         wxString plainOut, trackedOut;
         for (int round = 0; round <= rounds; ++round) {
             const double a = Apply(project, view, s.text, nullptr, &plainOut);
@@ -145,10 +148,11 @@ void Runs(int rounds) {
             if (round > 0) {
                 plain.push_back(a);
                 tracked.push_back(b);
+                ratios.push_back(b / a);
             }
         }
         std::printf("| %s | %.1f | %.1f | %.3f |\n", s.name, Median(plain), Median(tracked),
-                    Median(tracked) / Median(plain));
+                    Median(ratios));
         std::fflush(stdout);
     }
     frame->Destroy();
@@ -243,6 +247,24 @@ void Balance(int reps) {
         std::fprintf(stderr, "the code is not balanced\n");
         std::exit(1);
     }
+    // What Go adds to a run of it: the chunks planned, the copy and the handler written,
+    // beside what it did before, taking the text out of the control.
+    const double value = MedianMs([&] { editor->GetValue(); }, 5);
+    const double prepare = MedianMs(
+        [&] {
+            const wxString text = editor->GetValue();
+            RunAdditions additions;
+            std::string why, command;
+            additions.Open(&why);
+            additions.TrackLocations(
+                PlanChunks(*editor->CurrentParenIndex(), editor->ScanText()).breaks);
+            additions.BuildCommand(std::wstring_view(text.wc_str(), text.length()), &command, &why);
+        },
+        5);
+    std::printf(
+        "\n| Go on the 4 MB script | ms |\n|---|---:|\n| the text out of the control "
+        "(as before) | %.1f |\n| that, the chunks, the copy and the handler | %.1f |\n",
+        value, prepare);
     // With one '(' too many at the top: the message, and the lines counted up to it.
     editor->SetInsertionPoint(0);
     editor->WriteText("(");

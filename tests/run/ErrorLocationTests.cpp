@@ -6,12 +6,16 @@
 #include <string>
 #include <vector>
 
+#include <wx/ffile.h>
+#include <wx/filename.h>
 #include <wx/statusbr.h>
+#include <wx/timer.h>
 #include <wx/tokenzr.h>
 #include <wx/uiaction.h>
 
 #include "host/Effects.h"
 #include "host/NyquistEffect.h"
+#include "host/NyquistProtocol.h"
 #include "host/Project.h"
 #include "host/audio/Clip.h"
 #include "run/NyqRedirector.h"
@@ -264,6 +268,34 @@ TEST_F(ErrorLocationTest, LocationsFollowEditsAndGoWithTheirText) {
     Go("(print 4)\n");
     EXPECT_FALSE(p->Enabled(IDM_NEXT_ERROR, true));
     EXPECT_TRUE(LocationLines().empty());
+}
+
+// Text typed above the forms while the run is going: the location is where the form is now.
+TEST_F(ErrorLocationTest, EditsDuringTheRunMoveTheLocation) {
+    const wxString go = wxFileName::CreateTempFileName("kettova-go");
+    wxRemoveFile(go);
+    NyqTextCtrl* editor = p->ScriptEditor();
+    editor->SetValue("(print 'ready)\n(loop (if (open " +
+                     wxString::FromUTF8(LispString(std::string(go.utf8_str()))) +
+                     ") (return)))\n(car 9)\n");
+    bool edited = false;
+    wxTimer user;
+    user.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
+        if (!edited && p->OutputView()->GetValue().Contains("READY")) {
+            edited = true;
+            editor->SetInsertionPoint(0);
+            editor->WriteText(";; typed during the run\n");
+            wxFFile(go, "w").Write("go");
+        }
+    });
+    user.Start(20);
+    p->OutputView()->ChangeValue("");
+    p->Command(IDM_RUN_GO);
+    user.Stop();
+    wxRemoveFile(go);
+    ASSERT_TRUE(edited);
+    EXPECT_EQ("(car 9)", Selected());
+    EXPECT_EQ(std::vector<wxString>{"  at line 4: in the top-level form (car 9)"}, LocationLines());
 }
 
 // An error in the last form of a script that would return a sound: no sound arrives and the
