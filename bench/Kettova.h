@@ -13,7 +13,7 @@
 
 #include "bench/CommandIds.h"
 #include "editor/TrackedRanges.h"
-#include "host/TextDecoding.h"
+#include "host/text/TextDecoding.h"
 
 class NyqTextCtrl;
 class NyquistEffect;

@@ -2,7 +2,7 @@
 
 #include <cstdlib>
 
-#include "host/TextDecoding.h"
+#include "host/text/TextDecoding.h"
 
 namespace {
 

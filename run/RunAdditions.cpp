@@ -9,8 +9,8 @@
 #include <cstdlib>
 #include <random>
 
-#include "host/NyquistProtocol.h"
-#include "host/TextDecoding.h"
+#include "host/text/LispString.h"
+#include "host/text/TextDecoding.h"
 
 namespace {
 

@@ -15,9 +15,9 @@
 
 #include "host/Effects.h"
 #include "host/NyquistEffect.h"
-#include "host/NyquistProtocol.h"
 #include "host/Project.h"
 #include "host/audio/Clip.h"
+#include "host/text/LispString.h"
 #include "run/NyqRedirector.h"
 #include "tests/support/BenchTest.h"
 #include "tests/support/Processes.h"
