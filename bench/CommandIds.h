@@ -21,5 +21,7 @@ enum {
     IDM_RUN_STOP = 20015,
     IDC_SCRIPT_TEXT = 20016,
     IDC_OUTPUT_TEXT = 20017,
-    IDM_FILE_RELOAD = 20018,  // the Reload button of the notice line
+    IDM_NEXT_ERROR = 20018,
+    IDM_PREVIOUS_ERROR = 20019,
+    IDM_FILE_RELOAD = 20020,  // the Reload button of the notice line
 };

@@ -50,7 +50,10 @@ Kettova::Kettova()
       mCheckingDisk(false),
       mRecoveryStore(nullptr),
       mRecoveryTimer(nullptr),
-      mOutputLinesDropped(0) {
+      mOutputLinesDropped(0),
+      mErrorCount(0),
+      mErrorShown(0),
+      mErrorGeneration(0) {
     mScriptFile = wxFileName(Read(settings::Path));
     mAutoLoadLast = Read(settings::AutoLoad);
     mWrapLines = Read(settings::AutoWrap);
@@ -68,6 +71,7 @@ Kettova::Kettova()
 
     ShuttleGui S(this, eIsCreating);
     BuildPanes(S);
+    mScriptEditor->TrackRanges(&mErrorRanges);
     BuildMenuBar();
     RecreateToolbar(mUseLargeIcons);
 
@@ -116,6 +120,7 @@ void Kettova::ApplyFonts() {
 
 Kettova::~Kettova() {
     FinishRecovery();
+    mScriptEditor->UntrackRanges(&mErrorRanges);
     const bool maximized = IsMaximized();
     Write(settings::WindowMaximized, maximized);
     if (!maximized) {

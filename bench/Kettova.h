@@ -13,6 +13,7 @@
 #include <wx/gdicmn.h>
 
 #include "bench/CommandIds.h"
+#include "editor/TrackedRanges.h"
 #include "host/text/TextDecoding.h"
 
 class NyqTextCtrl;
@@ -20,6 +21,7 @@ struct FileStamp;
 class NyquistEffect;
 class RecoveryStore;
 class RecoveryTimer;
+class RunAdditions;
 class ShuttleGui;
 class wxSplitterWindow;
 class wxInfoBar;
@@ -165,6 +167,27 @@ class Kettova final : public wxFrame {
     void OnUpdateRunItems(wxUpdateUIEvent& event);
     // Asks the run in progress, if any, to end; OnRunGo returns soon after.
     void StopRun();
+    // What each feature adds to a run of the script (run/RunAdditions.h).
+    void AddRunParts(RunAdditions& additions);
+
+    // ---- where the last run went wrong (run/ErrorLocations.cpp) ----
+    // Go's check that the script reads whole; false (and the problem shown) when it does not.
+    bool CheckBalanceBeforeRun();
+    // The part of a run that learns where it failed, and shows it when it has ended.
+    void AddErrorPart(RunAdditions& additions);
+    void ForgetErrors();
+    // Adds `text` as lines of the output view that choose location `walk`; the output view's
+    // error line `errorLine` (-1: none) chooses the first.
+    void AddErrorLines(const std::vector<wxString>& lines, long errorLine);
+    // Selects location `walk` in the script and scrolls there; its line in the output too.
+    void ShowError(size_t walk);
+    // The next location still in the script after the one shown last (`step` +1 or -1,
+    // wrapping); -1 if none is left.
+    long NextError(int step) const;
+    void OnNextError(wxCommandEvent& event);
+    void OnPreviousError(wxCommandEvent& event);
+    void OnUpdateErrorItems(wxUpdateUIEvent& event);
+    void OnOutputLineChosen(wxCommandEvent& event);
 
     // ---- members ----
     wxStaticBox* mScriptGroup;
@@ -203,6 +226,19 @@ class Kettova final : public wxFrame {
     // Lines dropped so far from the top of the output view, which keeps only the latest
     // (run/OutputLog.cpp).
     long mOutputLinesDropped;
+    // ---- members of the errors of the last run (run/ErrorLocations.cpp) ----
+    // Stretches of the script that follow its edits: during a run the forms it may stop at,
+    // after it the locations of its error, innermost first (the walk of F4).
+    TrackedRanges mErrorRanges;
+    struct ErrorLink {
+        long line;      // of the output view, lines dropped from its top counted in
+        wxString text;  // the line, so that a view cleared meanwhile links nothing
+        size_t walk;    // the location it chooses
+    };
+    std::vector<ErrorLink> mErrorLinks;
+    size_t mErrorCount;         // the locations: the first of mErrorRanges (none during a run)
+    size_t mErrorShown;         // the location shown last
+    unsigned mErrorGeneration;  // counts runs, so that a run that ends late shows nothing
 
     wxDECLARE_EVENT_TABLE();
 };

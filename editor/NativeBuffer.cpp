@@ -345,6 +345,9 @@ void NyqTextCtrl::Native::TakeText() {
     mOwner.mText.Assign(std::wstring_view(text.wc_str(), text.length()));
     mOwner.mIndex.Invalidate();
     mOwner.mTextStale = false;
+    for (TrackedRanges* ranges : mOwner.mTrackedRanges) {
+        ranges->DropAll();
+    }
 }
 
 // A tag of its own, at the top priority, toggled on the two characters: where the toolkit's
@@ -441,6 +444,9 @@ void NyqTextCtrl::Native::OnInsertText(GtkTextBuffer* buffer, GtkTextIter* where
     }
     owner.mIndex.NoteEdit(size_t(pos), 0, native->mScratch.size());
     owner.mText.Insert(size_t(pos), native->mScratch);
+    for (TrackedRanges* ranges : owner.mTrackedRanges) {
+        ranges->NoteEdit(pos, 0, long(native->mScratch.size()));
+    }
 }
 
 void NyqTextCtrl::Native::OnDeleteRange(GtkTextBuffer* buffer, GtkTextIter* start, GtkTextIter* end,
@@ -476,6 +482,9 @@ void NyqTextCtrl::Native::OnDeleteRange(GtkTextBuffer* buffer, GtkTextIter* star
     }
     owner.mIndex.NoteEdit(lo, hi - lo, 0);
     owner.mText.Erase(lo, hi - lo);
+    for (TrackedRanges* ranges : owner.mTrackedRanges) {
+        ranges->NoteEdit(long(lo), long(hi - lo), 0);
+    }
 }
 
 void NyqTextCtrl::Native::OnBeginUserAction(GtkTextBuffer*, gpointer self) {

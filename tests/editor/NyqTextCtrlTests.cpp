@@ -9,6 +9,7 @@
 
 #include <wx/clipbrd.h>
 #include <wx/dataobj.h>
+#include <wx/uiaction.h>
 
 #include "editor/HighlightColour.h"
 #include "editor/ParenScan.h"
@@ -562,6 +563,81 @@ TEST_F(EditorTest, KeptTextFollowsEveryKindOfEdit) {
         ASSERT_EQ(probe.KeptText(), expected) << "after step " << step << " of kind " << kind;
         mEditor->MarkDirty();
         ASSERT_EQ(probe.Pairs(), ScanOf(value)) << "after step " << step;
+    }
+}
+
+// A stretch tracked for the locations of errors keeps covering its text through edits before,
+// after and inside it, undo and typing; a text taken afresh or replaced drops it.
+TEST_F(EditorTest, TrackedStretchesFollowTheirText) {
+    Open();
+    const wxString defun = "(defun twice (x) (* 2 x))";
+    mEditor->SetValue("(print 1)\n" + defun + "\n(print 2)\n");
+    TrackedRanges ranges;
+    mEditor->TrackRanges(&ranges);
+    const size_t id = ranges.Add(10, 10 + long(defun.length()));
+    auto tracked = [&] {
+        const TrackedRanges::Range r = ranges.Get(id);
+        return r.Dropped() ? wxString("(dropped)") : mEditor->GetRange(r.start, r.end);
+    };
+    mEditor->SetInsertionPoint(0);
+    mEditor->WriteText("; first\n");
+    EXPECT_EQ(defun, tracked());
+    mEditor->AppendText("(print 3)\n");
+    mEditor->Replace(0, 2, wxString::FromUTF8("\xF0\x9F\x98\x80"));
+    EXPECT_EQ(defun, tracked());
+    mEditor->Undo();
+    mEditor->Undo();
+    EXPECT_EQ(defun, tracked());
+    // Typing inside it: the stretch grows with its text.
+    mEditor->SetInsertionPoint(ranges.Get(id).start + 6);
+    Press('s');
+    EXPECT_EQ("(defuns twice (x) (* 2 x))", tracked());
+    Press(WXK_BACK);
+    EXPECT_EQ(defun, tracked());
+    // Edits a read-only control does not see: the stretch cannot follow them.
+    mEditor->SetEditable(false);
+    mEditor->Remove(0, 3);
+    mEditor->SetEditable(true);
+    mEditor->WriteText("x");
+    EXPECT_EQ("(dropped)", tracked());
+    const size_t again = ranges.Add(5, 9);
+    mEditor->SetValue("new text");
+    EXPECT_TRUE(ranges.Get(again).Dropped());
+    EXPECT_FALSE(ranges.AnyLeft());
+    mEditor->UntrackRanges(&ranges);
+    const size_t untracked = ranges.Add(0, 3);
+    mEditor->SetValue("other");
+    EXPECT_FALSE(ranges.Get(untracked).Dropped());
+}
+
+// The output view tells which line the user chose, by a double click or Enter; the script
+// editor does not.
+TEST_F(EditorTest, OutputViewTellsWhichLineIsChosen) {
+    for (const bool output : {true, false}) {
+        SCOPED_TRACE(output ? "output view" : "script editor");
+        Open(output ? kOutputStyle : kScriptStyle);
+        mEditor->ChangeValue("first\nerror: here\n  at line 3: in F\nlast");
+        Settle();  // laid out: the positions of characters are known
+        std::vector<int> chosen;
+        mFrame->Bind(wxEVT_NYQ_LINE_CHOSEN,
+                     [&](wxCommandEvent& e) { chosen.push_back(e.GetInt()); });
+        // A double click in the middle of a character of line 2.
+        const wxPoint at = mEditor->PositionToCoords(mEditor->XYToPosition(4, 2));
+        const wxPoint next = mEditor->PositionToCoords(mEditor->XYToPosition(4, 3));
+        wxUIActionSimulator mouse;
+        mouse.MouseMove(mEditor->ClientToScreen(wxPoint(at.x + 2, (at.y + next.y) / 2)));
+        mouse.MouseDblClick();
+        WaitFor([&] { return !chosen.empty(); }, 1000);
+        mEditor->SetInsertionPoint(mEditor->XYToPosition(2, 1));
+        Press(WXK_RETURN);
+        Settle();
+        if (output) {
+            EXPECT_EQ((std::vector<int>{2, 1}), chosen);
+        } else {
+            EXPECT_TRUE(chosen.empty());
+        }
+        mFrame->Destroy();
+        Settle();
     }
 }
 
