@@ -21,4 +21,6 @@ enum {
     IDM_RUN_STOP = 20015,
     IDC_SCRIPT_TEXT = 20016,
     IDC_OUTPUT_TEXT = 20017,
+    // ---- plots ----
+    IDM_SHOW_PLOTS = 20018,
 };

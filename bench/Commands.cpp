@@ -43,6 +43,8 @@ wxBEGIN_EVENT_TABLE(Kettova, wxFrame)
     EVT_MENU(IDM_RUN_GO, Kettova::OnRunGo)
     EVT_MENU(IDM_RUN_STOP, Kettova::OnRunStop)
     EVT_MENU(wxID_ABOUT, Kettova::OnShowAbout)
+    // ---- plots ----
+    EVT_MENU(IDM_SHOW_PLOTS, Kettova::OnShowPlots)
     EVT_FIND(wxID_ANY, Kettova::OnFindDialogEvent)
     EVT_FIND_NEXT(wxID_ANY, Kettova::OnFindDialogEvent)
     EVT_FIND_REPLACE(wxID_ANY, Kettova::OnFindDialogEvent)

@@ -7,6 +7,7 @@
 #include <wx/textctrl.h>
 
 #include "bench/Settings.h"
+#include "bench/plot/PlotWindow.h"
 #include "editor/NyqTextCtrl.h"
 #include "host/ShuttleGui.h"
 
@@ -39,7 +40,8 @@ Kettova::Kettova()
       mFileNotice(nullptr),
       mRecoveryStore(nullptr),
       mRecoveryTimer(nullptr),
-      mOutputLinesDropped(0) {
+      mOutputLinesDropped(0),
+      mPlotWindow(nullptr) {
     mScriptFile = wxFileName(Read(settings::Path));
     mAutoLoadLast = Read(settings::AutoLoad);
     mWrapLines = Read(settings::AutoWrap);
@@ -117,6 +119,9 @@ void Kettova::OnCloseWindow(wxCloseEvent& event) {
         // A run must not go on unseen: with the window hidden, nothing could stop it, and the
         // host's windows would stay disabled by it.
         StopRun();
+        if (mPlotWindow) {
+            mPlotWindow->Hide();
+        }
         Show(false);
         return;
     }

@@ -2,6 +2,7 @@
 // view, with the menus, the toolbar and every command that acts on them.
 #pragma once
 
+#include <memory>
 #include <vector>
 
 #include <wx/bitmap.h>
@@ -16,6 +17,8 @@
 
 class NyqTextCtrl;
 class NyquistEffect;
+class PlotWindow;
+struct PlotData;
 class RecoveryStore;
 class RecoveryTimer;
 class ShuttleGui;
@@ -146,6 +149,15 @@ class Kettova final : public wxFrame {
     // Asks the run in progress, if any, to end; OnRunGo returns soon after.
     void StopRun();
 
+    // ---- plots (bench/plot/Plots.cpp; the window: bench/plot/PlotWindow.h) ----
+    // A run begins: the plots of the last one go.
+    void ClearPlots();
+    // A plot the running script made: listed first in the Plot window, which opens without
+    // taking the keyboard focus, so that typing goes on.
+    void ShowPlot(std::shared_ptr<const PlotData> plot);
+    // View > Plots: the Plot window, shown and given the focus.
+    void OnShowPlots(wxCommandEvent& event);
+
     // ---- members ----
     wxStaticBox* mScriptGroup;
     wxStaticBox* mOutputGroup;
@@ -178,6 +190,9 @@ class Kettova final : public wxFrame {
     // Lines dropped so far from the top of the output view, which keeps only the latest
     // (run/OutputLog.cpp).
     long mOutputLinesDropped;
+    // ---- members of the plots (bench/plot/) ----
+    // Made on the first plot; a child of this window, destroyed with it.
+    PlotWindow* mPlotWindow;
 
     wxDECLARE_EVENT_TABLE();
 };

@@ -60,6 +60,12 @@ inline constexpr FlagSetting FindCase{"Kettova/Find/Case", false};
 inline constexpr PlaceSetting WindowPlace{WindowX, WindowY, WindowWidth, WindowHeight,
                                           WindowMaximized};
 
+// ---- the Plot window (bench/plot/PlotWindow.cpp) ----
+inline constexpr PlaceSetting PlotPlace{{"Kettova/Plot/X", -1},
+                                        {"Kettova/Plot/Y", -1},
+                                        {"Kettova/Plot/Width", -1},
+                                        {"Kettova/Plot/Height", -1},
+                                        {"Kettova/Plot/Maximized", false}};
 }  // namespace settings
 
 // Reads from gPrefs. A missing key, or a stored value that is not a whole number (for a flag
