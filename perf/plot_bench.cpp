@@ -1,0 +1,199 @@
+// The Plot window's drawing, each figure beside its baseline measured in the same process:
+//   repaint  a plot of 100,000 points in a plot area 1200 pixels wide, against the same view
+//            showing 1,000 points: the view's whole drawing into a bitmap of its size, and the
+//            real paint path (Refresh until the paint handler has run, which includes the
+//            toolkit's frame pacing). "cold": the plot was just set, so its points are
+//            summarised per pixel column again (a new plot, a new size); "warm": only the
+//            marker of the point under the mouse moved;
+//   read     the points file of 100,000 points, against 1,000 points (per point).
+// Run under xvfb-run: plot_bench [rounds].
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <fstream>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <wx/app.h>
+#include <wx/dcmemory.h>
+#include <wx/frame.h>
+#include <wx/init.h>
+#include <wx/sizer.h>
+
+#include "bench/plot/PlotData.h"
+#include "bench/plot/PlotView.h"
+#include "perf/BenchSupport.h"
+
+namespace {
+
+double Ms(BenchClock::duration d) {
+    return std::chrono::duration<double, std::milli>(d).count();
+}
+
+// A points file as s-plot writes it: a decaying tone with a little noise, over 2 seconds.
+std::string PointsText(size_t count) {
+    std::string text;
+    char line[64];
+    unsigned noise = 1;
+    for (size_t i = 0; i < count; ++i) {
+        const double t = 2.0 * i / count;
+        noise = noise * 1664525u + 1013904223u;
+        const double v = std::exp(-t) * std::sin(2 * M_PI * 220 * t) +
+                         0.05 * (int(noise >> 16) - 32768) / 32768.0;
+        std::snprintf(line, sizeof line, "%g %g\n", t, v);
+        text += line;
+    }
+    return text;
+}
+
+std::shared_ptr<const PlotData> MakePlot(size_t count) {
+    PlotAnnouncement said;
+    said.points = static_cast<long long>(count);
+    said.hasRange = true;
+    said.end = 2.0;
+    return std::make_shared<const PlotData>(ParsePlotText(PointsText(count), said));
+}
+
+int gPaints = 0;
+
+// One repaint through the window system: Refresh, then the toolkit's turns until the view's
+// paint handler has run (GTK 3 paints on its frame clock, Update alone may not).
+double RepaintOnScreen(PlotView* view, const std::function<void()>& change) {
+    const int before = gPaints;
+    const BenchClock::time_point start = BenchClock::now();
+    change();
+    view->Refresh();
+    view->Update();
+    while (gPaints == before && BenchClock::now() - start < std::chrono::seconds(2)) {
+        wxYield();
+    }
+    return Ms(BenchClock::now() - start);
+}
+
+// Timings of the view's paint, `cold` (the plot set again, so its points are summarised per
+// pixel column again: a new plot or a new size) or warm (only the read-out point moved).
+struct Timings {
+    double memory;  // Draw into a bitmap of the view's size: all of the view's own work
+    double screen;  // Refresh until painted on screen
+};
+
+Timings Repaint(PlotView* view, const std::shared_ptr<const PlotData>& plot, bool cold, int times) {
+    view->SetPlot(plot);
+    const wxSize size = view->GetClientSize();
+    wxBitmap target(size);
+    wxMemoryDC dc(target);
+    view->Draw(dc, size);
+    long point = 0;
+    const auto change = [&] {
+        if (cold) {
+            view->SetPlot(plot);
+        } else {
+            point = (point + 997) % static_cast<long>(plot->Size());
+            view->SetPoint(point);
+        }
+    };
+    Timings timings;
+    timings.memory = MedianMs(
+        [&] {
+            change();
+            view->Draw(dc, size);
+        },
+        times);
+    std::vector<double> screen;
+    for (int i = 0; i < times; ++i) {
+        screen.push_back(RepaintOnScreen(view, change));
+    }
+    timings.screen = Median(screen);
+    return timings;
+}
+
+double Read(const std::string& path, size_t count) {
+    PlotAnnouncement said;
+    said.points = static_cast<long long>(count);
+    return MedianMs([&] {
+        const PlotData data = ReadPlotFile(path, said);
+        if (data.Size() != count) {
+            std::fprintf(stderr, "read %zu of %zu points\n", data.Size(), count);
+            exit(1);
+        }
+    });
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const int rounds = argc > 1 ? std::max(1, atoi(argv[1])) : 5;
+    if (!StartToolkit(argc, argv)) {
+        return 2;
+    }
+    const auto big = MakePlot(100000);
+    const auto small = MakePlot(1000);
+
+    auto* frame = new wxFrame(nullptr, wxID_ANY, "Plot", wxPoint(0, 0), wxSize(1300, 500));
+    auto* view = new PlotView(frame);
+    auto* sizer = new wxBoxSizer(wxVERTICAL);
+    sizer->Add(view, 1, wxEXPAND);
+    frame->SetSizer(sizer);
+    frame->Show();
+    view->SetPlot(big);
+    Drain();
+    // The plot area, not the view, is 1200 pixels wide.
+    const wxSize margins = view->GetClientSize() - view->PlotArea(view->GetClientSize()).GetSize();
+    frame->SetClientSize(1200 + margins.x, 460);
+    Drain();
+    const int width = view->PlotArea(view->GetClientSize()).width;
+
+    view->Bind(wxEVT_PAINT, [](wxPaintEvent& event) {
+        ++gPaints;
+        event.Skip();
+    });
+
+    std::vector<double> bigCold, smallCold, bigWarm, smallWarm;
+    std::vector<double> bigColdScreen, smallColdScreen, bigWarmScreen, smallWarmScreen;
+    for (int r = 0; r < rounds; ++r) {
+        for (const bool cold : {true, false}) {
+            const Timings forSmall = Repaint(view, small, cold, 21);
+            const Timings forBig = Repaint(view, big, cold, 21);
+            (cold ? smallCold : smallWarm).push_back(forSmall.memory);
+            (cold ? bigCold : bigWarm).push_back(forBig.memory);
+            (cold ? smallColdScreen : smallWarmScreen).push_back(forSmall.screen);
+            (cold ? bigColdScreen : bigWarmScreen).push_back(forBig.screen);
+        }
+    }
+    const auto report = [](const char* what, const std::vector<double>& big,
+                           const std::vector<double>& small) {
+        std::printf("  %-34s 100,000 points %6.2f ms, 1,000 points %6.2f ms, ratio %.2f\n", what,
+                    Median(big), Median(small), Median(big) / Median(small));
+    };
+    std::printf("repaint of a plot area %d px wide (goal: under 16 ms, at most 2x of 1,000):\n",
+                width);
+    report("cold, the view's drawing:", bigCold, smallCold);
+    report("warm, the view's drawing:", bigWarm, smallWarm);
+    report("cold, until painted on screen:", bigColdScreen, smallColdScreen);
+    report("warm, until painted on screen:", bigWarmScreen, smallWarmScreen);
+    frame->Destroy();
+    Drain();
+
+    const std::string bigPath = "/tmp/plot-bench-100000.dat";
+    const std::string smallPath = "/tmp/plot-bench-1000.dat";
+    std::ofstream(bigPath) << PointsText(100000);
+    std::ofstream(smallPath) << PointsText(1000);
+    std::vector<double> bigRead, smallRead;
+    for (int r = 0; r < rounds; ++r) {
+        smallRead.push_back(Read(smallPath, 1000));
+        bigRead.push_back(Read(bigPath, 100000));
+    }
+    std::printf("read: 100,000 points %.2f ms, 1,000 points %.3f ms, per point ratio %.2f\n",
+                Median(bigRead), Median(smallRead),
+                (Median(bigRead) / 100000) / (Median(smallRead) / 1000));
+    unlink(bigPath.c_str());
+    unlink(smallPath.c_str());
+    wxEntryCleanup();
+    return 0;
+}
