@@ -21,6 +21,7 @@ class PlotWindow;
 struct PlotData;
 class RecoveryStore;
 class RecoveryTimer;
+class RunAdditions;
 class ShuttleGui;
 class wxSplitterWindow;
 class wxInfoBar;
@@ -148,6 +149,8 @@ class Kettova final : public wxFrame {
     void OnUpdateRunItems(wxUpdateUIEvent& event);
     // Asks the run in progress, if any, to end; OnRunGo returns soon after.
     void StopRun();
+    // What each feature adds to a run of the script (run/RunAdditions.h).
+    void AddRunParts(RunAdditions& additions);
 
     // ---- plots (bench/plot/Plots.cpp; the window: bench/plot/PlotWindow.h) ----
     // A run begins: the plots of the last one go.

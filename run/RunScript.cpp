@@ -1,5 +1,8 @@
 // Go and Stop: the script runs as the host's Nyquist effect on the active project, with what
 // it prints carried into the output view.
+#include <string>
+
+#include <wx/intl.h>
 #include <wx/menu.h>
 #include <wx/toolbar.h>
 #include <wx/utils.h>
@@ -11,6 +14,7 @@
 #include "host/NyquistEffect.h"
 #include "host/Project.h"
 #include "run/NyqRedirector.h"
+#include "run/RunAdditions.h"
 
 void Kettova::OnRunGo(wxCommandEvent&) {
     // A second Go after Stop may come while the first run is still returning: each
@@ -20,17 +24,39 @@ void Kettova::OnRunGo(wxCommandEvent&) {
     mRunEffect = effect;
     EffectManager& registry = EffectManager::Get();
     const wxString& id = registry.RegisterEffect(effect);
-    effect->SetCommand(mScriptEditor->GetValue());
     effect->RedirectOutput();
 
     if (SonavelProject* project = GetActiveProject()) {
-        wxWindowDisabler others(this);
-        NyqRedirector redirector(mOutputView, &mOutputLinesDropped);
-        mIsRunning = true;
-        UpdateWindowUI(wxUPDATE_UI_NONE);
-        project->OnEffect(id, 0);
-        mIsRunning = false;
-        UpdateWindowUI(wxUPDATE_UI_NONE);
+        // What Kettova adds to the run lives in its own folder, made afresh for this run and
+        // gone with it (also when the run is stopped).
+        RunAdditions additions;
+        std::string why;
+        std::string command;
+        bool ready = additions.Open(&why);
+        if (ready) {
+            AddRunParts(additions);
+            const wxString script = mScriptEditor->GetValue();
+            ready = additions.BuildCommand(std::wstring_view(script.wc_str(), script.length()),
+                                           &command, &why);
+        }
+        if (!ready) {
+            mOutputView->AppendText(
+                wxString::Format(_("Cannot run the script: %s\n"), wxString::FromUTF8(why)));
+        } else {
+            effect->SetCommand(wxString::FromUTF8(command));
+            bool applied = false;
+            {
+                wxWindowDisabler others(this);
+                NyqRedirector redirector(mOutputView, &mOutputLinesDropped, OutputLimits(),
+                                         &additions.Filter());
+                mIsRunning = true;
+                UpdateWindowUI(wxUPDATE_UI_NONE);
+                applied = project->OnEffect(id, 0);
+                mIsRunning = false;
+                UpdateWindowUI(wxUPDATE_UI_NONE);
+            }
+            additions.End(applied);
+        }
     }
 
     // Raising shows a hidden window on GTK: one closed during the run stays closed.
@@ -40,6 +66,11 @@ void Kettova::OnRunGo(wxCommandEvent&) {
     registry.UnregisterEffect(id);
     delete effect;
     mRunEffect = outer;
+}
+
+void Kettova::AddRunParts(RunAdditions& additions) {
+    // Each feature that adds something to a run adds its part here (RunAdditions.h).
+    (void)additions;
 }
 
 void Kettova::OnRunStop(wxCommandEvent&) {

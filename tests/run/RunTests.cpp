@@ -110,7 +110,15 @@ TEST_F(RunTest, ARunGoesThroughTheHostInOrder) {
         seenEffect = nyquist;
         EXPECT_EQ(nyquist, p->RunEffect());
         EXPECT_EQ("Kettova", effect.GetName());
-        EXPECT_EQ(L"(print \"\u00e9\")\n", nyquist->GetCommand());
+        // The host is handed Kettova's script, which runs a copy of the editor's text from a
+        // private folder of its own.
+        const wxString command = nyquist->GetCommand();
+        const wxString lead = "(setq kettova:script \"";
+        EXPECT_TRUE(command.StartsWith(lead)) << command;
+        const wxString copy = command.Mid(lead.length()).BeforeFirst('"');
+        wxString copied;
+        EXPECT_TRUE(wxFFile(copy, "rb").ReadAll(&copied, wxConvUTF8)) << copy;
+        EXPECT_EQ(L"(print \"\u00e9\")\n", copied);
         EXPECT_TRUE(nyquist->IsOutputRedirected());
         EXPECT_EQ(registered + 1, EffectManager::Get().Count());
         EXPECT_TRUE(p->IsRunning());
