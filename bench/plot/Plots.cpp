@@ -16,8 +16,9 @@ void Kettova::ShowPlot(std::shared_ptr<const PlotData> plot) {
     }
     const bool first = mPlotWindow->GetPlotCount() == 0;
     mPlotWindow->AddPlot(std::move(plot));
-    // Opened on a run's first plot; a window the user closed during the run stays closed.
-    if (first) {
+    // Opened on a run's first plot; a window the user closed during the run stays closed, and
+    // so does the Plot window of a workbench closed while its run was ending.
+    if (first && IsShown()) {
         mPlotWindow->Present();
     }
 }

@@ -153,9 +153,9 @@ TEST_F(PlotRunTest, EachCallIsAPlotOfItsOwnEvenBackToBack) {
 
 TEST_F(PlotRunTest, AFileTheScriptChoseIsReadAndKept) {
     const std::string own = TempDir().utf8_string() + "/keep \"me\".dat";
-    const Run run = RunWithPlots("(setq *default-plot-file* " +
-                                 wxString::FromUTF8(LispString(own)) +
-                                 ")\n(s-plot (osc 60 0.01))\n");
+    const Run run =
+        RunWithPlots("(setq *default-plot-file* " + wxString::FromUTF8(LispString(own)) +
+                     ")\n(s-plot (osc 60 0.01))\n");
     ASSERT_EQ(1u, run.plots.size()) << run.outcome.output;
     EXPECT_EQ(441u, run.plots[0]->Size());
     EXPECT_TRUE(Exists(own));

@@ -307,8 +307,16 @@ TEST_F(PlotWindowTest, ClosingTheWorkbenchHidesItsPlots) {
     KettovaProbe p(w);
     p.ShowPlot(Sine441());
     ASSERT_TRUE(WaitFor([&] { return p.Plots()->IsShownOnScreen(); }));
+    // The window system's word that it is mapped comes later, and would show it again.
+    WaitFor([] { return false; }, 200);
     EXPECT_TRUE(w->Close(false));
     EXPECT_FALSE(p.Plots()->IsShown());
+    // A plot of the run that was ending as the workbench closed does not bring it back.
+    p.ClearPlots();
+    p.ShowPlot(Sine441());
+    Settle();
+    EXPECT_FALSE(p.Plots()->IsShown());
+    EXPECT_EQ(1u, p.Plots()->GetPlotCount());
 }
 
 }  // namespace
