@@ -5,7 +5,11 @@
 //            toolkit's frame pacing). "cold": the plot was just set, so its points are
 //            summarised per pixel column again (a new plot, a new size); "warm": only the
 //            marker of the point under the mouse moved;
-//   read     the points file of 100,000 points, against 1,000 points (per point).
+//   read     the points file of 100,000 points, against 1,000 points (per point);
+//   run      a script that plots (s-plot of 1,000 and of 100,000 points) through the host's
+//            Nyquist effect and the redirector, with Kettova's plot part (wrapped s-plot, mark,
+//            file read into a plot), against the same run whose prelude only points
+//            *default-plot-file* into the private folder (same interpreter work, no plot part).
 // Run under xvfb-run: plot_bench [rounds].
 #include <stdlib.h>
 #include <unistd.h>
@@ -28,7 +32,16 @@
 
 #include "bench/plot/PlotData.h"
 #include "bench/plot/PlotView.h"
+#include "editor/NyqTextCtrl.h"
+#include "host/Effects.h"
+#include "host/NyquistEffect.h"
+#include "host/NyquistProtocol.h"
+#include "host/Prefs.h"
+#include "host/Project.h"
 #include "perf/BenchSupport.h"
+#include "run/NyqRedirector.h"
+#include "run/RunAdditions.h"
+#include "run/RunPlots.h"
 
 namespace {
 
@@ -125,6 +138,51 @@ double Read(const std::string& path, size_t count) {
     });
 }
 
+// One run of `script` as the workbench makes it; `plots` adds the plot part, else the prelude
+// only points the plot file into the private folder. Returns the milliseconds of the run.
+double RunScript(SonavelProject* project, NyqTextCtrl* view, const std::string& script, bool plots,
+                 size_t expectPoints) {
+    const BenchClock::time_point start = BenchClock::now();
+    RunAdditions additions;
+    std::string why;
+    if (!additions.Open(&why)) {
+        std::fprintf(stderr, "%s\n", why.c_str());
+        exit(1);
+    }
+    size_t points = 0;
+    int made = 0;
+    if (plots) {
+        AddPlotPart(additions, [&](std::shared_ptr<const PlotData> plot) {
+            points = plot->Size();
+            ++made;
+        });
+    } else {
+        additions.AddPrelude("(setq *default-plot-file* " +
+                             LispString(additions.PathOf("points.dat")) + ")");
+    }
+    std::string command;
+    const std::wstring wide(script.begin(), script.end());
+    additions.BuildCommand(wide, &command, &why);
+    NyquistEffect effect("Kettova");
+    const wxString& id = EffectManager::Get().RegisterEffect(&effect);
+    effect.SetCommand(wxString::FromUTF8(command));
+    effect.RedirectOutput();
+    bool ok = false;
+    {
+        NyqRedirector redirector(view, nullptr, OutputLimits(), &additions.Filter());
+        ok = project->OnEffect(id, 0);
+    }
+    additions.End(ok);
+    EffectManager::Get().UnregisterEffect(id);
+    const double ms = Ms(BenchClock::now() - start);
+    if (!ok || (plots && (made != 1 || points != expectPoints))) {
+        std::fprintf(stderr, "the run failed or made no plot of %zu points\n", expectPoints);
+        exit(1);
+    }
+    view->ChangeValue("");
+    return ms;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -194,6 +252,38 @@ int main(int argc, char** argv) {
                 (Median(bigRead) / 100000) / (Median(smallRead) / 1000));
     unlink(bigPath.c_str());
     unlink(smallPath.c_str());
+
+    char prefs[] = "/tmp/plot-bench-prefs-XXXXXX";
+    close(mkstemp(prefs));
+    InitPreferences(prefs);
+    auto* project = new SonavelProject("Bench");
+    SetActiveProject(project);
+    auto* outputFrame = new wxFrame(nullptr, wxID_ANY, "Output");
+    auto* output = new NyqTextCtrl(outputFrame, wxID_ANY, "", wxDefaultPosition, wxDefaultSize,
+                                   wxTE_MULTILINE | wxTE_READONLY | wxTE_DONTWRAP);
+    outputFrame->Show();
+    Drain();
+    for (const size_t count : {size_t(1000), size_t(100000)}) {
+        const std::string script = count == 1000
+                                       ? "(s-plot (osc 60 2))\n"
+                                       : "(s-plot (osc 60 3) 3 " + std::to_string(count) + ")\n";
+        RunScript(project, output, script, true, count);  // warm-up
+        std::vector<double> with, without, ratio;
+        for (int r = 0; r < rounds; ++r) {
+            with.push_back(RunScript(project, output, script, true, count));
+            without.push_back(RunScript(project, output, script, false, count));
+            ratio.push_back(with.back() / without.back());
+        }
+        std::printf(
+            "run of an s-plot of %zu points: with the plot part %.0f ms, without %.0f ms, ratio "
+            "%.2f (median of pairs)\n",
+            count, Median(with), Median(without), Median(ratio));
+    }
+    SetActiveProject(nullptr);
+    project->Destroy();
+    outputFrame->Destroy();
+    Drain();
+    unlink(prefs);
     wxEntryCleanup();
     return 0;
 }
