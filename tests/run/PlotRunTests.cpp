@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include <wx/file.h>
 #include <wx/timer.h>
 #include <wx/utils.h>
 
@@ -188,6 +189,18 @@ TEST_F(PlotRunTest, NoPlotWithoutAnSPlotThatReturned) {
         }
         EXPECT_FALSE(Exists(run.folder));
     }
+}
+
+TEST_F(PlotRunTest, TheExampleMakesTheTwoPlotsItSays) {
+    wxString script;
+    ASSERT_TRUE(wxFile(KETTOVA_EXAMPLES "/plot.ny").ReadAll(&script));
+    const Run run = RunWithPlots(script);
+    EXPECT_TRUE(run.outcome.output.Contains("Two plots"));
+    ASSERT_EQ(2u, run.plots.size());
+    EXPECT_DOUBLE_EQ(1.0, run.plots[0]->ShownEnd());
+    EXPECT_NEAR(1.0, run.plots[0]->maxValue, 1e-3);
+    EXPECT_NEAR(0.02, run.plots[1]->announced.end, 1e-9);
+    EXPECT_TRUE(run.plots[1]->issues.empty());
 }
 
 // The workbench: Go runs the script with the plot part.
