@@ -14,6 +14,19 @@ constexpr const char* kDefaultName = "points.dat";
 constexpr const char* kFilePrefix = "plot-";
 constexpr const char* kFileSuffix = ".dat";
 
+// A plot's mark has come: its file is complete.
+void TakePlot(const std::string& path, const std::string& outputBefore, const std::string& folder,
+              const PlotSink& show) {
+    auto plot = std::make_shared<const PlotData>(ReadPlotFile(path, AnnouncementIn(outputBefore)));
+    // Read once: Kettova's own file goes at once, so that a long run's folder does not fill up.
+    if (IsOwnPlotFile(path, folder)) {
+        unlink(path.c_str());
+    }
+    if (show) {
+        show(std::move(plot));
+    }
+}
+
 }  // namespace
 
 std::string PlotPrelude(const std::string& folder, const std::string& markForm) {
@@ -53,9 +66,8 @@ PlotAnnouncement AnnouncementIn(std::string_view output) {
     for (size_t at = output.find('\n', writing); at != std::string_view::npos;) {
         const size_t start = at + 1;
         const size_t end = output.find('\n', start);
-        const PlotAnnouncement line = ParseWroteLine(
-            output.substr(start, end == std::string_view::npos ? std::string_view::npos
-                                                               : end - start));
+        const PlotAnnouncement line = ParseWroteLine(output.substr(
+            start, end == std::string_view::npos ? std::string_view::npos : end - start));
         if (line.points >= 0) {
             said = line;
         }
@@ -84,16 +96,7 @@ bool IsOwnPlotFile(const std::string& path, const std::string& folder) {
 void AddPlotPart(RunAdditions& additions, PlotSink show) {
     const std::string folder = additions.Folder();
     additions.AddPrelude(PlotPrelude(folder, additions.MarkForm(kMarkKind, "kettova:plot-file")));
-    additions.AddMarkKind(kMarkKind, [&additions, folder,
-                                      show = std::move(show)](const std::string& path) {
-        auto plot = std::make_shared<const PlotData>(
-            ReadPlotFile(path, AnnouncementIn(additions.OutputBeforeMark())));
-        // Read once: Kettova's own file goes at once, a long run's folder does not fill up.
-        if (IsOwnPlotFile(path, folder)) {
-            unlink(path.c_str());
-        }
-        if (show) {
-            show(std::move(plot));
-        }
+    additions.AddMarkKind(kMarkKind, [&additions, folder, show](const std::string& path) {
+        TakePlot(path, additions.OutputBeforeMark(), folder, show);
     });
 }

@@ -21,6 +21,9 @@ namespace {
 enum { IDC_PLOT_LIST = 20100, IDC_PLOT_VIEW };
 
 const wxSize kDefaultSize(760, 460);
+// The plot list's width: at first, and at most as its labels widen it.
+constexpr int kListWidth = 190;
+constexpr int kListMaxWidth = 340;
 
 wxString Number(double value) {
     return wxString::Format("%g", value);
@@ -100,7 +103,7 @@ wxEND_EVENT_TABLE()
     auto* row = new wxBoxSizer(wxHORIZONTAL);
     auto* side = new wxBoxSizer(wxVERTICAL);
     mListLabel = new wxStaticText(panel, wxID_ANY, _("Plots of this run, newest first"));
-    mList = new wxListBox(panel, IDC_PLOT_LIST, wxDefaultPosition, wxSize(190, -1));
+    mList = new wxListBox(panel, IDC_PLOT_LIST, wxDefaultPosition, wxSize(kListWidth, -1));
     mList->SetName("plot list");
     SetAccessibleName(mList, _("Plots of this run, newest first"));
     side->Add(mListLabel, 0, wxBOTTOM, 4);
@@ -139,7 +142,7 @@ wxEND_EVENT_TABLE()
         SetSize(place);
     }
     mRestoredRect = GetRect();
-    UpdateList();
+    UpdateHeading();
     UpdateStatus();
 }
 
@@ -153,7 +156,10 @@ void PlotWindow::Clear() {
     mDropped = 0;
     mMade = 0;
     mView->SetPlot(nullptr);
-    UpdateList();
+    mList->Clear();
+    mList->SetMinSize(wxSize(kListWidth, -1));
+    mList->GetParent()->Layout();
+    UpdateHeading();
     UpdateStatus();
 }
 
@@ -163,12 +169,23 @@ void PlotWindow::AddPlot(std::shared_ptr<const PlotData> plot) {
     }
     mPoints += plot->Size();
     mPlots.insert(mPlots.begin(), Entry{std::move(plot), ++mMade});
+    // The list changes by the new label and the dropped ones only: a script plotting in a loop
+    // costs the same per plot however many are listed.
+    const wxString label = ListLabel(mPlots.front());
+    mList->Insert(label, 0);
     while (mPlots.size() > 1 && (mPlots.size() > kMostPlots || mPoints > kMostPoints)) {
         mPoints -= mPlots.back().plot->Size();
         mPlots.pop_back();
+        mList->Delete(mList->GetCount() - 1);
         ++mDropped;
     }
-    UpdateList();
+    // Wide enough for the labels, within reason.
+    const int width = std::min(kListMaxWidth, mList->GetTextExtent(label).x + 32);
+    if (width > mList->GetMinSize().x) {
+        mList->SetMinSize(wxSize(width, -1));
+        mList->GetParent()->Layout();
+    }
+    UpdateHeading();
     ShowPlot(0);
 }
 
@@ -241,18 +258,7 @@ wxString PlotWindow::ListLabel(const Entry& entry) const {
     return label;
 }
 
-void PlotWindow::UpdateList() {
-    wxArrayString labels;
-    for (const Entry& entry : mPlots) {
-        labels.Add(ListLabel(entry));
-    }
-    mList->Set(labels);
-    // Wide enough for the labels, within reason.
-    const int width = std::clamp(mList->GetBestSize().x, 190, 340);
-    if (mList->GetMinSize().x != width) {
-        mList->SetMinSize(wxSize(width, -1));
-        mList->GetParent()->Layout();
-    }
+void PlotWindow::UpdateHeading() {
     wxString heading = _("Plots of this run, newest first");
     if (mDropped > 0) {
         heading = wxString::Format(
@@ -267,20 +273,37 @@ void PlotWindow::UpdateList() {
 }
 
 void PlotWindow::UpdateStatus() {
+    // The toolkit's status bar repaints at once on each change: a script plotting in a loop, or
+    // a mouse moving fast, gets the line once per turn of the event loop instead.
+    if (mStatusPending) {
+        return;
+    }
+    mStatusPending = true;
+    CallAfter(&PlotWindow::ShowStatus);
+}
+
+void PlotWindow::ShowStatus() {
+    mStatusPending = false;
     const int shown = GetShown();
     wxString text;
     if (shown < 0) {
         text = mPlots.empty() ? _("This run has made no plot yet.") : wxString();
-        SetTitle(_("Kettova - Plot"));
+        SetTitleIfChanged(_("Kettova - Plot"));
     } else {
         const long point = mView->GetPoint();
         text = wxString::Format(_("Plot %d: %s"), mPlots[shown].number,
                                 point >= 0 ? mView->DescribePoint(point) : mView->GetDescription());
-        SetTitle(wxString::Format(_("Kettova - Plot %d"), mPlots[shown].number));
+        SetTitleIfChanged(wxString::Format(_("Kettova - Plot %d"), mPlots[shown].number));
     }
     if (GetStatusBar() && GetStatusBar()->GetStatusText() != text) {
         SetStatusText(text);
         ShowAccessibleStatus(GetStatusBar(), text, text);
+    }
+}
+
+void PlotWindow::SetTitleIfChanged(const wxString& title) {
+    if (GetTitle() != title) {
+        SetTitle(title);
     }
 }
 

@@ -55,8 +55,12 @@ class PlotWindow final : public wxFrame {
     };
 
     wxString ListLabel(const Entry& entry) const;
-    void UpdateList();
+    void UpdateHeading();
+    // The status line and the title follow the plot shown and the point read out (soon after:
+    // ShowStatus).
     void UpdateStatus();
+    void ShowStatus();
+    void SetTitleIfChanged(const wxString& title);
     int NoticeWidth() const;
     void OnCloseWindow(wxCloseEvent& event);
     void OnCloseCommand(wxCommandEvent& event);
@@ -75,6 +79,7 @@ class PlotWindow final : public wxFrame {
     wxString mNoticeText;  // unwrapped
     PlotView* mView;
     wxRect mRestoredRect;
+    bool mStatusPending = false;
 
     wxDECLARE_EVENT_TABLE();
 };

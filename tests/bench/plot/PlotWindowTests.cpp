@@ -192,9 +192,16 @@ TEST_F(PlotWindowTest, ARunsPlotsAreListedNewestFirstAndTheNextRunStartsAfresh) 
     ASSERT_NE(nullptr, list);
     EXPECT_EQ("Plot 2: 100 points, 0 to 2 s", list->GetString(0).utf8_string());
     EXPECT_EQ("Plot 1: 441 points, 0 to 0.01 s", list->GetString(1).utf8_string());
+    Settle();
     EXPECT_EQ("Plot 2: 100 points, time 0 to 2 s, values 0 to 0.99",
               plots->GetStatusBar()->GetStatusText().utf8_string());
     EXPECT_EQ("Kettova - Plot 2", plots->GetTitle().utf8_string());
+    // The point read out is the status line.
+    plots->GetView()->SetPoint(4);
+    Settle();
+    EXPECT_EQ(wxString::Format("Plot 2: point 5 of 100: time %g s, value %g",
+                               plots->GetPlot(0)->times[4], plots->GetPlot(0)->values[4]),
+              plots->GetStatusBar()->GetStatusText());
 
     plots->ShowPlot(1);
     EXPECT_EQ(441u, plots->GetView()->GetPlot()->Size());
@@ -202,6 +209,7 @@ TEST_F(PlotWindowTest, ARunsPlotsAreListedNewestFirstAndTheNextRunStartsAfresh) 
     p.ClearPlots();
     EXPECT_EQ(0u, plots->GetPlotCount());
     EXPECT_EQ(nullptr, plots->GetView()->GetPlot());
+    Settle();
     EXPECT_EQ("This run has made no plot yet.",
               plots->GetStatusBar()->GetStatusText().utf8_string());
 }
