@@ -264,7 +264,12 @@ TEST_F(PlotWindowTest, OpensWithoutTakingTheFocusAndClosesByKeys) {
     ASSERT_TRUE(WaitFor([plots] { return plots->IsActive(); }));
     ASSERT_TRUE(WaitFor([plots] { return wxWindow::FindFocus() == plots->GetView(); }));
 
+    // The view takes the arrow keys, and Tab still leads out of it.
     wxUIActionSimulator sim;
+    sim.Char(WXK_RIGHT);
+    EXPECT_TRUE(WaitFor([plots] { return plots->GetView()->GetPoint() == 0; }));
+    sim.Char(WXK_TAB);
+    EXPECT_TRUE(WaitFor([plots] { return wxWindow::FindFocus() != plots->GetView(); }));
     sim.Char(WXK_ESCAPE);
     EXPECT_TRUE(WaitFor([plots] { return !plots->IsShown(); }));
     EXPECT_FALSE(plots->IsBeingDeleted());
