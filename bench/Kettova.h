@@ -13,7 +13,7 @@
 #include <wx/gdicmn.h>
 
 #include "bench/CommandIds.h"
-#include "host/TextDecoding.h"
+#include "host/text/TextDecoding.h"
 
 class NyqTextCtrl;
 class NyquistEffect;

@@ -5,8 +5,8 @@
 #include <chrono>
 #include <random>
 
-#include "host/NyquistProtocol.h"
-#include "host/TextDecoding.h"
+#include "host/text/LispString.h"
+#include "host/text/TextDecoding.h"
 
 namespace {
 

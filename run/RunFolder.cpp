@@ -10,7 +10,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "host/WriteAll.h"
+#include "host/text/WriteAll.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 
 #include <utility>
 
-#include "host/NyquistProtocol.h"
+#include "host/text/LispString.h"
 #include "run/RunAdditions.h"
 
 namespace {

@@ -7,7 +7,7 @@
 #include <fstream>
 #include <string>
 
-#include "host/NyquistProtocol.h"
+#include "host/text/LispString.h"
 #include "run/RunAdditions.h"
 #include "tests/support/EffectRun.h"
 
