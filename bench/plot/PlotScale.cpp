@@ -97,22 +97,45 @@ void ComputePlotColumns(const PlotData& data, const AxisRange& axis, int width,
         return;
     }
     const double scale = width / (axis.high - axis.low);
-    const double last = width - 1;
+    const double lastColumn = width - 1;
     const size_t count = data.Size();
     const double* times = data.times.data();
     const double* values = data.values.data();
-    for (size_t i = 0; i < count; ++i) {
-        const double at = std::clamp(std::floor((times[i] - axis.low) * scale), 0.0, last);
-        PlotColumn& column = (*columns)[static_cast<size_t>(at)];
-        const double value = values[i];
-        if (column.count++ == 0) {
-            column.min = column.max = column.first = value;
-        } else {
-            column.min = std::min(column.min, value);
-            column.max = std::max(column.max, value);
+    PlotColumn* const out = columns->data();
+    // The points are in time order: a column's points come one after another, and are summed
+    // up in registers until the next column begins.
+    PlotColumn run;
+    int current = -1;
+    const auto flush = [&] {
+        if (current < 0) {
+            return;
         }
-        column.last = value;
+        PlotColumn& column = out[current];
+        if (column.count == 0) {
+            column = run;
+        } else {
+            column.min = std::min(column.min, run.min);
+            column.max = std::max(column.max, run.max);
+            column.last = run.last;
+            column.count += run.count;
+        }
+    };
+    for (size_t i = 0; i < count; ++i) {
+        // Clamped first, the column is never negative: truncating it is taking its floor.
+        const int at = static_cast<int>(std::clamp((times[i] - axis.low) * scale, 0.0, lastColumn));
+        const double value = values[i];
+        if (at != current) {
+            flush();
+            current = at;
+            run = PlotColumn{value, value, value, value, 1};
+        } else {
+            run.min = std::min(run.min, value);
+            run.max = std::max(run.max, value);
+            run.last = value;
+            ++run.count;
+        }
     }
+    flush();
 }
 
 int ValueRow(double value, const AxisRange& values, int height) {
