@@ -78,6 +78,7 @@ int gPaints = 0;
 // One repaint through the window system: Refresh, then the toolkit's turns until the view's
 // paint handler has run (GTK 3 paints on its frame clock, Update alone may not).
 double RepaintOnScreen(PlotView* view, const std::function<void()>& change) {
+    view->Update();  // nothing of an earlier change left to paint
     const int before = gPaints;
     const BenchClock::time_point start = BenchClock::now();
     change();
@@ -89,42 +90,47 @@ double RepaintOnScreen(PlotView* view, const std::function<void()>& change) {
     return Ms(BenchClock::now() - start);
 }
 
-// Timings of the view's paint, `cold` (the plot set again, so its points are summarised per
-// pixel column again: a new plot or a new size) or warm (only the read-out point moved).
-struct Timings {
-    double memory;  // Draw into a bitmap of the view's size: all of the view's own work
-    double screen;  // Refresh until painted on screen
+// One view showing one plot, with a bitmap of its size to draw into.
+struct Subject {
+    PlotView* view;
+    std::shared_ptr<const PlotData> plot;
+    wxBitmap target;
+    long point = 0;
 };
 
-Timings Repaint(PlotView* view, const std::shared_ptr<const PlotData>& plot, bool cold, int times) {
-    view->SetPlot(plot);
-    const wxSize size = view->GetClientSize();
-    wxBitmap target(size);
-    wxMemoryDC dc(target);
-    view->Draw(dc, size);
-    long point = 0;
-    const auto change = [&] {
-        if (cold) {
-            view->SetPlot(plot);
-        } else {
-            point = (point + 997) % static_cast<long>(plot->Size());
-            view->SetPoint(point);
-        }
-    };
-    Timings timings;
-    timings.memory = MedianMs(
-        [&] {
-            change();
-            view->Draw(dc, size);
-        },
-        times);
-    std::vector<double> screen;
-    for (int i = 0; i < times; ++i) {
-        screen.push_back(RepaintOnScreen(view, change));
+// The view's change before a repaint: `cold`, the plot set again, so its points are summarised
+// per pixel column again (a new plot, a new size); warm, only the read-out point moved.
+void Change(Subject& s, bool cold) {
+    if (cold) {
+        s.view->SetPlot(s.plot);
+    } else {
+        s.point = (s.point + 997) % static_cast<long>(s.plot->Size());
+        s.view->SetPoint(s.point);
     }
-    timings.screen = Median(screen);
-    return timings;
 }
+
+double DrawInMemory(Subject& s, bool cold) {
+    wxMemoryDC dc(s.target);
+    const BenchClock::time_point start = BenchClock::now();
+    Change(s, cold);
+    s.view->Draw(dc, s.target.GetSize());
+    return Ms(BenchClock::now() - start);
+}
+
+// Figures of the big plot's repaint and the small one's, taken in turn (the machine's speed
+// drifts), with the ratio of each pair.
+struct Pairs {
+    std::vector<double> big, small, ratio;
+    void Add(double b, double s) {
+        big.push_back(b);
+        small.push_back(s);
+        ratio.push_back(b / s);
+    }
+    void Report(const char* what) const {
+        std::printf("  %-34s 100,000 points %6.2f ms, 1,000 points %6.2f ms, ratio %.2f\n", what,
+                    Median(big), Median(small), Median(ratio));
+    }
+};
 
 double Read(const std::string& path, size_t count) {
     PlotAnnouncement said;
@@ -193,49 +199,57 @@ int main(int argc, char** argv) {
     const auto big = MakePlot(100000);
     const auto small = MakePlot(1000);
 
-    auto* frame = new wxFrame(nullptr, wxID_ANY, "Plot", wxPoint(0, 0), wxSize(1300, 500));
-    auto* view = new PlotView(frame);
-    auto* sizer = new wxBoxSizer(wxVERTICAL);
-    sizer->Add(view, 1, wxEXPAND);
-    frame->SetSizer(sizer);
-    frame->Show();
-    view->SetPlot(big);
-    Drain();
-    // The plot area, not the view, is 1200 pixels wide.
-    const wxSize margins = view->GetClientSize() - view->PlotArea(view->GetClientSize()).GetSize();
-    frame->SetClientSize(1200 + margins.x, 460);
-    Drain();
-    const int width = view->PlotArea(view->GetClientSize()).width;
+    // Two windows, one per plot, each with a plot area 1200 pixels wide.
+    Subject subjects[2];
+    wxFrame* frames[2];
+    int width = 0;
+    for (int i = 0; i < 2; ++i) {
+        frames[i] = new wxFrame(nullptr, wxID_ANY, "Plot", wxPoint(0, i * 480), wxSize(1300, 460));
+        auto* view = new PlotView(frames[i]);
+        auto* sizer = new wxBoxSizer(wxVERTICAL);
+        sizer->Add(view, 1, wxEXPAND);
+        frames[i]->SetSizer(sizer);
+        frames[i]->Show();
+        subjects[i].view = view;
+        subjects[i].plot = i == 0 ? big : small;
+        view->SetPlot(subjects[i].plot);
+        Drain();
+        const wxSize margins =
+            view->GetClientSize() - view->PlotArea(view->GetClientSize()).GetSize();
+        frames[i]->SetClientSize(1200 + margins.x, 440);
+        Drain();
+        width = view->PlotArea(view->GetClientSize()).width;
+        subjects[i].target = wxBitmap(view->GetClientSize());
+        view->Bind(wxEVT_PAINT, [](wxPaintEvent& event) {
+            ++gPaints;
+            event.Skip();
+        });
+    }
 
-    view->Bind(wxEVT_PAINT, [](wxPaintEvent& event) {
-        ++gPaints;
-        event.Skip();
-    });
-
-    std::vector<double> bigCold, smallCold, bigWarm, smallWarm;
-    std::vector<double> bigColdScreen, smallColdScreen, bigWarmScreen, smallWarmScreen;
-    for (int r = 0; r < rounds; ++r) {
-        for (const bool cold : {true, false}) {
-            const Timings forSmall = Repaint(view, small, cold, 21);
-            const Timings forBig = Repaint(view, big, cold, 21);
-            (cold ? smallCold : smallWarm).push_back(forSmall.memory);
-            (cold ? bigCold : bigWarm).push_back(forBig.memory);
-            (cold ? smallColdScreen : smallWarmScreen).push_back(forSmall.screen);
-            (cold ? bigColdScreen : bigWarmScreen).push_back(forBig.screen);
+    Pairs cold, warm, coldScreen, warmScreen;
+    for (int r = 0; r < rounds * 21; ++r) {
+        for (const bool isCold : {true, false}) {
+            const double b = DrawInMemory(subjects[0], isCold);
+            const double s = DrawInMemory(subjects[1], isCold);
+            (isCold ? cold : warm).Add(b, s);
+            const double bs =
+                RepaintOnScreen(subjects[0].view, [&] { Change(subjects[0], isCold); });
+            const double ss =
+                RepaintOnScreen(subjects[1].view, [&] { Change(subjects[1], isCold); });
+            (isCold ? coldScreen : warmScreen).Add(bs, ss);
         }
     }
-    const auto report = [](const char* what, const std::vector<double>& big,
-                           const std::vector<double>& small) {
-        std::printf("  %-34s 100,000 points %6.2f ms, 1,000 points %6.2f ms, ratio %.2f\n", what,
-                    Median(big), Median(small), Median(big) / Median(small));
-    };
-    std::printf("repaint of a plot area %d px wide (goal: under 16 ms, at most 2x of 1,000):\n",
-                width);
-    report("cold, the view's drawing:", bigCold, smallCold);
-    report("warm, the view's drawing:", bigWarm, smallWarm);
-    report("cold, until painted on screen:", bigColdScreen, smallColdScreen);
-    report("warm, until painted on screen:", bigWarmScreen, smallWarmScreen);
-    frame->Destroy();
+    std::printf(
+        "repaint of a plot area %d px wide (goal: under 16 ms, at most 2x of 1,000; the "
+        "ratio is the median of pairs taken in turn):\n",
+        width);
+    cold.Report("cold, the view's drawing:");
+    warm.Report("warm, the view's drawing:");
+    coldScreen.Report("cold, until painted on screen:");
+    warmScreen.Report("warm, until painted on screen:");
+    for (wxFrame* frame : frames) {
+        frame->Destroy();
+    }
     Drain();
 
     const std::string bigPath = "/tmp/plot-bench-100000.dat";
