@@ -22,5 +22,5 @@ enum {
     IDC_SCRIPT_TEXT = 20016,
     IDC_OUTPUT_TEXT = 20017,
     // ---- plots ----
-    IDM_SHOW_PLOTS = 20018,
+    IDM_SHOW_PLOTS = 20030,
 };
