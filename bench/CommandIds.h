@@ -24,4 +24,6 @@ enum {
     IDM_NEXT_ERROR = 20018,
     IDM_PREVIOUS_ERROR = 20019,
     IDM_FILE_RELOAD = 20020,  // the Reload button of the notice line
+    // ---- plots ----
+    IDM_SHOW_PLOTS = 20030,
 };

@@ -48,6 +48,8 @@ wxBEGIN_EVENT_TABLE(Kettova, wxFrame)
     EVT_MENU(IDM_PREVIOUS_ERROR, Kettova::OnPreviousError)
     EVT_NYQ_LINE_CHOSEN(IDC_OUTPUT_TEXT, Kettova::OnOutputLineChosen)
     EVT_MENU(wxID_ABOUT, Kettova::OnShowAbout)
+    // ---- plots ----
+    EVT_MENU(IDM_SHOW_PLOTS, Kettova::OnShowPlots)
     EVT_FIND(wxID_ANY, Kettova::OnFindDialogEvent)
     EVT_FIND_NEXT(wxID_ANY, Kettova::OnFindDialogEvent)
     EVT_FIND_REPLACE(wxID_ANY, Kettova::OnFindDialogEvent)

@@ -19,6 +19,8 @@
 class NyqTextCtrl;
 struct FileStamp;
 class NyquistEffect;
+class PlotWindow;
+struct PlotData;
 class RecoveryStore;
 class RecoveryTimer;
 class RunAdditions;
@@ -188,6 +190,14 @@ class Kettova final : public wxFrame {
     void OnPreviousError(wxCommandEvent& event);
     void OnUpdateErrorItems(wxUpdateUIEvent& event);
     void OnOutputLineChosen(wxCommandEvent& event);
+    // ---- plots (bench/plot/Plots.cpp; the window: bench/plot/PlotWindow.h) ----
+    // A run begins: the plots of the last one go.
+    void ClearPlots();
+    // A plot the running script made: listed first in the Plot window, which opens without
+    // taking the keyboard focus, so that typing goes on.
+    void ShowPlot(std::shared_ptr<const PlotData> plot);
+    // View > Plots: the Plot window, shown and given the focus.
+    void OnShowPlots(wxCommandEvent& event);
 
     // ---- members ----
     wxStaticBox* mScriptGroup;
@@ -239,6 +249,9 @@ class Kettova final : public wxFrame {
     size_t mErrorCount;         // the locations: the first of mErrorRanges (none during a run)
     size_t mErrorShown;         // the location shown last
     unsigned mErrorGeneration;  // counts runs, so that a run that ends late shows nothing
+    // ---- members of the plots (bench/plot/) ----
+    // Made on the first plot; a child of this window, destroyed with it.
+    PlotWindow* mPlotWindow;
 
     wxDECLARE_EVENT_TABLE();
 };

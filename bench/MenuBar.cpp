@@ -63,6 +63,9 @@ void Kettova::BuildMenuBar() {
     view->AppendCheckItem(IDM_SHOW_OUTPUT, _("Show &Output"), wxEmptyString);
     view->AppendSeparator();
     view->AppendSubMenu(toolbarSize, _("Toolbar"), wxEmptyString);
+    // ---- plots ----
+    view->AppendSeparator();
+    view->Append(IDM_SHOW_PLOTS, _("&Plots\tCtrl+Shift+P"), wxEmptyString);
     bar->Append(view, "&View");
 
     auto* run = new wxMenu;

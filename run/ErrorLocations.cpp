@@ -101,7 +101,7 @@ void Kettova::AddErrorPart(RunAdditions& additions) {
     RunAdditions* const owner = &additions;
     additions.AddMarkKind(RunAdditions::kWhereMark, [run, owner](const std::string& payload) {
         run->stopped = ParseWhere(payload, &run->where);
-        run->outputTail = owner->Filter().Tail();
+        run->outputTail = owner->OutputBeforeMark();
     });
     additions.AddEndHook([this, run](bool succeeded) {
         // A run that returns after a later one began shows nothing: the ranges are the

@@ -300,11 +300,19 @@ std::string RunAdditions::TrackingLoop() const {
 }
 
 void RunAdditions::Deliver(const RunMarkFilter::Mark& mark) {
+    const RunMarkFilter::Mark* const outer = mDelivering;
+    mDelivering = &mark;
     for (const auto& [kind, handler] : mMarkKinds) {
         if (kind == mark.kind && handler) {
             handler(mark.payload);
         }
     }
+    mDelivering = outer;
+}
+
+const std::string& RunAdditions::OutputBeforeMark() const {
+    static const std::string none;
+    return mDelivering ? mDelivering->before : none;
 }
 
 void RunAdditions::End(bool succeeded) {

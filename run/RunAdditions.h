@@ -62,6 +62,8 @@ class RunAdditions {
     bool BuildCommand(std::wstring_view script, std::string* command, std::string* why);
     // The output filter for the run's redirector; it hands each mark to its kind's handler.
     RunMarkFilter& Filter() { return *mFilter; }
+    // While a mark's handler runs: the output that mark came right after (RunMarkFilter::Mark).
+    const std::string& OutputBeforeMark() const;
     // The run has ended: the end hooks in the order they were added, then the folder goes.
     void End(bool succeeded);
 
@@ -103,4 +105,5 @@ class RunAdditions {
     bool mTrackLocations = false;
     std::vector<size_t> mBreaks;
     long mSpent = 0;  // break files up to this number are deleted
+    const RunMarkFilter::Mark* mDelivering = nullptr;
 };

@@ -71,6 +71,7 @@ void RunMarkFilter::Feed(const char* data, size_t size, std::string& out) {
             if (mHeld.size() == mPrefix.size()) {
                 mHeld.clear();
                 mInMark = true;
+                mMark.before = mTail;
                 continue;
             }
             if (p == end) {

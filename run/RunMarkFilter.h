@@ -17,6 +17,9 @@ class RunMarkFilter {
     struct Mark {
         std::string kind;
         std::string payload;
+        // The output the mark came right after (up to kTail bytes), taken when it began: what
+        // follows it in the same read is not in it.
+        std::string before;
     };
     // Called with each whole mark, in order, by DeliverMarks.
     using Deliver = std::function<void(const Mark& mark)>;

@@ -1,5 +1,6 @@
 // Go and Stop: the script runs as the host's Nyquist effect on the active project, with what
 // it prints carried into the output view.
+#include <memory>
 #include <string>
 
 #include <wx/intl.h>
@@ -8,6 +9,7 @@
 #include <wx/utils.h>
 
 #include "bench/Kettova.h"
+#include "bench/plot/PlotWindow.h"
 #include "editor/NyqTextCtrl.h"
 #include "host/AudioIO.h"
 #include "host/Effects.h"
@@ -15,6 +17,7 @@
 #include "host/Project.h"
 #include "run/NyqRedirector.h"
 #include "run/RunAdditions.h"
+#include "run/RunPlots.h"
 
 void Kettova::OnRunGo(wxCommandEvent&) {
     // A new run: the last one's locations go, and a script that cannot be read whole is not
@@ -52,7 +55,8 @@ void Kettova::OnRunGo(wxCommandEvent&) {
             effect->SetCommand(wxString::FromUTF8(command));
             bool applied = false;
             {
-                wxWindowDisabler others(this);
+                // The Plot window stays usable: the run's plots can be read while it goes on.
+                wxWindowDisabler others(this, mPlotWindow);
                 NyqRedirector redirector(mOutputView, &mOutputLinesDropped, OutputLimits(),
                                          &additions.Filter());
                 mIsRunning = true;
@@ -77,6 +81,10 @@ void Kettova::OnRunGo(wxCommandEvent&) {
 void Kettova::AddRunParts(RunAdditions& additions) {
     // Each feature that adds something to a run adds its part here (RunAdditions.h).
     AddErrorPart(additions);
+    // ---- plots: the run's plots only; its first opens the Plot window ----
+    ClearPlots();
+    AddPlotPart(additions,
+                [this](std::shared_ptr<const PlotData> plot) { ShowPlot(std::move(plot)); });
 }
 
 void Kettova::OnRunStop(wxCommandEvent&) {

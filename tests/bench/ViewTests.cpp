@@ -325,6 +325,8 @@ TEST_F(ViewTest, MenuBarHasEveryItemInOrder) {
         {"Show &Output", IDM_SHOW_OUTPUT, wxITEM_CHECK},
         {nullptr, 0, wxITEM_SEPARATOR},
         {"Toolbar", -1, wxITEM_NORMAL},
+        {nullptr, 0, wxITEM_SEPARATOR},
+        {"&Plots\tCtrl+Shift+P", IDM_SHOW_PLOTS, wxITEM_NORMAL},
     };
     const Item toolbar[] = {
         {"&Large Icons", IDM_LARGE_ICONS, wxITEM_RADIO},

@@ -52,7 +52,7 @@ class RunAdditionsTest : public EffectRunTest {
         additions.AddMarkKind(RunAdditions::kWhereMark, [&](const std::string& payload) {
             wheres->push_back(payload);
             if (tailAtMark) {
-                *tailAtMark = additions.Filter().Tail();
+                *tailAtMark = additions.OutputBeforeMark();
             }
         });
         return RunWith(additions, script);

@@ -141,6 +141,25 @@ TEST(RunMarkFilterTest, MarksAreHandedOnWhenTheirTextIsThrough) {
     EXPECT_EQ("before\nafter\n", filter.Tail());
 }
 
+TEST(RunMarkFilterTest, EachMarkKeepsTheOutputItCameAfterNotWhatFollows) {
+    const std::string input =
+        "one\n" + Mark("k", "1") + "two\n" + Mark("k", "2") + "three\n" + Mark("k", "3");
+    for (const bool bytewise : {false, true}) {
+        std::vector<std::string> before;
+        std::string out;
+        RunMarkFilter filter(kToken,
+                             [&](const RunMarkFilter::Mark& m) { before.push_back(m.before); });
+        size_t from = 0;
+        for (const size_t cut : bytewise ? EveryByte(input) : std::vector<size_t>{}) {
+            filter.Feed(input.data() + from, cut - from, out);
+            from = cut;
+        }
+        filter.Feed(input.data() + from, input.size() - from, out);
+        filter.DeliverMarks();
+        EXPECT_EQ((std::vector<std::string>{"one\n", "one\ntwo\n", "one\ntwo\nthree\n"}), before);
+    }
+}
+
 TEST(RunMarkFilterTest, TheTailKeepsTheLastBytes) {
     std::string out;
     RunMarkFilter filter(kToken, nullptr);

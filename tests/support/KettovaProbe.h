@@ -8,6 +8,7 @@
 #include <wx/toolbar.h>
 
 #include "bench/Kettova.h"
+#include "bench/plot/PlotWindow.h"
 #include "editor/NyqTextCtrl.h"
 #include "files/Recovery.h"
 
@@ -56,6 +57,11 @@ class KettovaProbe {
     // What each change of the script's text costs the recovery, and waiting for its copy.
     void TouchRecovery() const { w->ScheduleRecoveryCopy(); }
     bool FlushRecoveryCopy() const { return w->mRecoveryStore && w->mRecoveryStore->Flush(); }
+
+    // The Plot window (null until the first plot), and what the run side hands the workbench.
+    PlotWindow* Plots() const { return w->mPlotWindow; }
+    void ShowPlot(std::shared_ptr<const PlotData> plot) const { w->ShowPlot(std::move(plot)); }
+    void ClearPlots() const { w->ClearPlots(); }
 
     // Sends a menu command as choosing the item does; check items carry `checked`.
     void Command(int id, bool checked = false) const {
