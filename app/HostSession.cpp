@@ -44,6 +44,8 @@ SonavelProject* HostSession::Start(const Options& options) {
             wxMessageBox(mLoadError, "Sonavel", wxOK | wxICON_ERROR, mProject);
         }
     }
+    // Shown before the sound file is read: a long read shows its progress over the window.
+    mProject->Show();
     if (!options.audioPath.empty()) {
         if (mProject->ImportAudio(options.audioPath, &mAudioError)) {
             // The project starts with the file: there is nothing before it to go back to.
@@ -56,7 +58,6 @@ SonavelProject* HostSession::Start(const Options& options) {
             }
         }
     }
-    mProject->Show();
     return mProject;
 }
 

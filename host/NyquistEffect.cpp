@@ -3,12 +3,16 @@
 #include <wx/fileconf.h>
 #include <wx/intl.h>
 #include <wx/statusbr.h>
+#include <wx/timer.h>
 #include <wx/weakref.h>
 
+#include <chrono>
 #include <iostream>
 
 #include "host/Prefs.h"
 #include "host/Project.h"
+#include "host/audio/Clip.h"
+#include "host/audio/LongWork.h"
 #include "host/audio/ResultRules.h"
 #include "host/audio/TrackExchange.h"
 #include "host/nyquist/NyquistRun.h"
@@ -16,6 +20,47 @@
 
 namespace {
 wxString gNyquistOverride;
+
+// The project's status bar says how long the run has taken, second by second, while it
+// runs; the field is cleared when it ends.
+class RunClock {
+  public:
+    explicit RunClock(const wxWeakRef<SonavelProject>& window)
+        : mWindow(window), mStart(std::chrono::steady_clock::now()) {
+        mTimer.Bind(wxEVT_TIMER, [this](wxTimerEvent&) { Show(); });
+        Show();
+        mTimer.Start(kTickMs);
+    }
+    ~RunClock() {
+        mTimer.Stop();
+        if (mWindow && mWindow->GetStatusBar()) {
+            mWindow->SetStatusText(wxString(), SonavelProject::kWorkField);
+        }
+    }
+    RunClock(const RunClock&) = delete;
+    RunClock& operator=(const RunClock&) = delete;
+
+  private:
+    // Often enough that each second shows.
+    static constexpr int kTickMs = 200;
+
+    void Show() {
+        if (!mWindow || !mWindow->GetStatusBar()) {
+            return;
+        }
+        const double seconds =
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - mStart).count();
+        const wxString text = wxString::Format(_("Running: %s"), FormatElapsed(seconds));
+        if (mWindow->GetStatusBar()->GetStatusText(SonavelProject::kWorkField) != text) {
+            mWindow->SetStatusText(text, SonavelProject::kWorkField);
+        }
+    }
+
+    const wxWeakRef<SonavelProject>& mWindow;
+    std::chrono::steady_clock::time_point mStart;
+    wxTimer mTimer;
+};
+
 }  // namespace
 
 void SetNyquistInterpreter(const wxString& path) {
@@ -61,6 +106,8 @@ void NyquistEffect::RedirectOutput() {
 void NyquistEffect::Stop() {
     if (mRun) {
         mRun->Stop();
+    } else {
+        mStopAsked = true;
     }
 }
 
@@ -73,6 +120,9 @@ bool NyquistEffect::Apply(SonavelProject& project) {
         }
     };
     status(_("Running the Nyquist script..."));
+    mStopAsked = false;
+    // From the hand-over of the clip to the sound taken back.
+    const RunClock clock(window);
 
     const auto tell = [this](const wxString& line) {
         if (mRedirectOutput) {
@@ -95,12 +145,25 @@ bool NyquistEffect::Apply(SonavelProject& project) {
         return false;
     }
 
-    // The project's audio goes to the script as *track*, and a sound it returns comes back.
+    // The project's audio goes to the script as *track*, and a sound it returns comes back;
+    // a long clip shows the progress of its hand-over, which Cancel ends before the run.
     const ClipPtr clip = project.GetClip();
     TrackExchange exchange;
-    if (!exchange.Prepare(clip, folder, &why)) {
+    bool prepared = false;
+    LongWork handOver(&project, mName, _("Handing the audio to the Nyquist script..."));
+    if (!handOver.Run([&](const LongWork::Step& step) {
+            prepared = exchange.Prepare(clip, folder, &why, step);
+        })) {
+        why = _("The Nyquist script was not run: the hand-over of the audio was cancelled.");
+    }
+    if (!prepared) {
         tell(why);
         status(why);
+        return false;
+    }
+    // The host quits, say: the run is not begun.
+    if (mStopAsked) {
+        status(_("Nyquist script stopped"));
         return false;
     }
 
@@ -116,8 +179,20 @@ bool NyquistEffect::Apply(SonavelProject& project) {
     bool tookBack = true;
     if (result.outcome == NyquistRun::Outcome::Finished) {
         mResult = result.value;
-        const ScriptValue value =
-            exchange.TakeBack(result.value, clip ? clip->GetName() : "Nyquist");
+        ScriptValue value;
+        LongWork takeBack(window, mName, _("Taking back the Nyquist script's sound..."));
+        if (!takeBack.Run([&](const LongWork::Step& step) {
+                value = exchange.TakeBack(result.value, clip ? clip->GetName() : "Nyquist", step);
+                // Making the clip's summary takes a moment too: a Cancel meanwhile still counts.
+                if (value.clip) {
+                    step(value.clip->GetFrames(), value.clip->GetFrames());
+                }
+            })) {
+            value.clip.reset();
+            value.readError =
+                _("The Nyquist script's sound was not taken back (cancelled); the audio is "
+                  "unchanged.");
+        }
         const ResultAction action = DecideResult(value);
         // A sound the project could not take (stopped while it was saved, three channels)
         // is not a finished application of the effect.

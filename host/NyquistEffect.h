@@ -34,7 +34,8 @@ class SONAVEL_API NyquistEffect : public Effect {
     // instead of being thrown away.
     void RedirectOutput();
     // Ends a run in progress: the interpreter is signalled at once and killed if it has not
-    // gone after a short grace. Does nothing outside a run.
+    // gone after a short grace. While the clip is still being handed over, the run is not
+    // begun. Does nothing outside a run.
     void Stop() override;
 
     const wxString& GetCommand() const { return mCommand; }
@@ -47,5 +48,6 @@ class SONAVEL_API NyquistEffect : public Effect {
     wxString mCommand;
     bool mRedirectOutput = false;
     NyquistRun* mRun = nullptr;  // the run in progress, innermost first
+    bool mStopAsked = false;     // Stop came while the clip was being handed over
     wxString mResult;
 };

@@ -21,6 +21,7 @@
 #include "host/Effects.h"
 #include "host/ProjectStatusBar.h"
 #include "host/audio/ClipHistory.h"
+#include "host/audio/LongWork.h"
 #include "host/audio/Player.h"
 #include "host/audio/SoundFile.h"
 #include "host/audio/WaveformView.h"
@@ -60,10 +61,6 @@ wxBitmap TransportBitmap(bool play) {
     }
     return bitmap;
 }
-
-// The status bar's fields: messages, then what the project holds.
-constexpr int kMessageField = 0;
-constexpr int kClipField = 1;
 
 // How often the play position moves on the waveform.
 constexpr int kPlayTimerMs = 30;
@@ -167,9 +164,11 @@ SonavelProject::SonavelProject(const wxString& title)
     sizer->Add(mWaveform, 1, wxEXPAND);
     SetSizer(sizer);
 
-    CreateStatusBar(2);
-    const int widths[] = {-1, -1};
-    GetStatusBar()->SetStatusWidths(2, widths);
+    CreateStatusBar(3);
+    const int widths[] = {-1, -1, 130};
+    GetStatusBar()->SetStatusWidths(3, widths);
+    // The work field is a clock: read with the rest, never announced second by second.
+    static_cast<ProjectStatusBar*>(GetStatusBar())->SetFieldAnnounced(kWorkField, false);
     ShowClip();
     if (!gActiveProject) {
         gActiveProject = this;
@@ -245,16 +244,45 @@ void SonavelProject::StartWithClip(std::shared_ptr<const Clip> clip) {
     ShowClip();
 }
 
-bool SonavelProject::ImportAudio(const wxString& path, wxString* error) {
-    ClipPtr clip = ReadSoundFile(path, error);
-    if (!clip) {
+bool SonavelProject::ImportAudio(const wxString& path, wxString* error, bool* cancelled) {
+    ClipPtr clip;
+    wxString why;
+    LongWork work(this, _("Import Audio"),
+                  wxString::Format(_("Importing %s..."), wxFileName(path).GetFullName()));
+    const bool whole = work.Run([&](const LongWork::Step& step) {
+        clip = ReadSoundFile(path, &why, wxString(), step);
+        // Making the clip's summary takes a moment too: a Cancel meanwhile still counts.
+        if (clip && !step(clip->GetFrames(), clip->GetFrames())) {
+            clip.reset();
+        }
+    });
+    if (cancelled) {
+        *cancelled = !whole;
+    }
+    if (!whole) {
+        *error = wxString::Format(_("Import of %s cancelled; the audio is as it was."),
+                                  "\"" + path + "\"");
+        SetStatusText(*error, kMessageField);
         return false;
     }
+    if (!clip) {
+        *error = why;
+        return false;
+    }
+    const size_t nonFinite = clip->GetNonFinite();
     ChangeClip(std::move(clip), _("Import"));
+    wxString done = wxString::Format(_("Imported %s"), path);
+    if (nonFinite > 0) {
+        done += wxString::Format(
+            _("; it holds %zu samples that are not finite numbers (NaN or infinity), marked "
+              "across the waveform in orange"),
+            nonFinite);
+    }
+    SetStatusText(done, kMessageField);
     return true;
 }
 
-bool SonavelProject::ExportAudio(const wxString& path, wxString* error) {
+bool SonavelProject::ExportAudio(const wxString& path, wxString* error, bool* cancelled) {
     const ClipPtr& clip = mHistory->Current();
     if (!clip) {
         *error = _("There is no audio to export.");
@@ -268,7 +296,26 @@ bool SonavelProject::ExportAudio(const wxString& path, wxString* error) {
             path);
         return false;
     }
-    return WriteSoundFile(*clip, path, format, error);
+    ClipPtr exported = clip;
+    bool written = false;
+    wxString why;
+    LongWork work(this, _("Export Audio"),
+                  wxString::Format(_("Exporting %s..."), wxFileName(path).GetFullName()));
+    const bool whole = work.Run([&](const LongWork::Step& step) {
+        written = WriteSoundFile(*exported, path, format, &why, step);
+    });
+    if (cancelled) {
+        *cancelled = !whole;
+    }
+    if (!whole) {
+        *error =
+            wxString::Format(_("Export to %s cancelled; nothing was written."), "\"" + path + "\"");
+        return false;
+    }
+    if (!written) {
+        *error = why;
+    }
+    return written;
 }
 
 void SonavelProject::OnImportAudio(wxCommandEvent&) {
@@ -281,11 +328,12 @@ void SonavelProject::OnImportAudio(wxCommandEvent&) {
         return;
     }
     wxString error;
-    if (ImportAudio(dialog.GetPath(), &error)) {
-        SetStatusText(wxString::Format(_("Imported %s"), dialog.GetPath()), kMessageField);
-    } else {
+    bool cancelled = false;
+    if (!ImportAudio(dialog.GetPath(), &error, &cancelled)) {
         SetStatusText(error, kMessageField);
-        wxMessageBox(error, _("Import Audio"), wxOK | wxICON_ERROR, this);
+        if (!cancelled) {
+            wxMessageBox(error, _("Import Audio"), wxOK | wxICON_ERROR, this);
+        }
     }
 }
 
@@ -305,11 +353,14 @@ void SonavelProject::OnExportAudio(wxCommandEvent&) {
         name.SetExt(dialog.GetFilterIndex() == 1 ? "flac" : "wav");
     }
     wxString error;
-    if (ExportAudio(name.GetFullPath(), &error)) {
+    bool cancelled = false;
+    if (ExportAudio(name.GetFullPath(), &error, &cancelled)) {
         SetStatusText(wxString::Format(_("Exported %s"), name.GetFullPath()), kMessageField);
     } else {
         SetStatusText(error, kMessageField);
-        wxMessageBox(error, _("Export Audio"), wxOK | wxICON_ERROR, this);
+        if (!cancelled) {
+            wxMessageBox(error, _("Export Audio"), wxOK | wxICON_ERROR, this);
+        }
     }
 }
 

@@ -58,11 +58,14 @@ class SONAVEL_API SonavelProject : public wxFrame {
     void ChangeClip(std::shared_ptr<const Clip> clip, const wxString& action);
     // Makes `clip` the project's clip with nothing to undo (a project that starts with it).
     void StartWithClip(std::shared_ptr<const Clip> clip);
-    // Reads the sound file at `path` and makes it the clip (an undoable change). On failure
-    // returns false with a sentence in `error`; the clip stays as it was.
-    bool ImportAudio(const wxString& path, wxString* error);
-    // Writes the clip to `path`: WAV (32-bit float) or FLAC, by the extension.
-    bool ExportAudio(const wxString& path, wxString* error);
+    // Reads the sound file at `path` and makes it the clip (an undoable change); the status
+    // bar says so, and how many samples are not finite numbers, when any are. On failure
+    // returns false with a sentence in `error`; the clip stays as it was. A long import shows
+    // its progress with Cancel; a cancelled one sets `cancelled` (may be null).
+    bool ImportAudio(const wxString& path, wxString* error, bool* cancelled = nullptr);
+    // Writes the clip to `path`: WAV (32-bit float) or FLAC, by the extension. A long export
+    // shows its progress with Cancel; a cancelled one leaves the file at `path` as it was.
+    bool ExportAudio(const wxString& path, wxString* error, bool* cancelled = nullptr);
     ClipHistory& GetHistory() { return *mHistory; }
     WaveformView* GetWaveformView() const { return mWaveform; }
 
@@ -71,6 +74,12 @@ class SONAVEL_API SonavelProject : public wxFrame {
     bool StartPlaying();
     void StopPlaying();
     bool IsPlaying() const { return mPlaying; }
+
+    // The status bar's fields: messages, what the project holds, and how long the work under
+    // way (a run) has taken.
+    static constexpr int kMessageField = 0;
+    static constexpr int kClipField = 1;
+    static constexpr int kWorkField = 2;
 
     // The status bar is the project's own: it also tells assistive technologies what it shows.
     wxStatusBar* OnCreateStatusBar(int number, long style, wxWindowID id,

@@ -5,7 +5,12 @@
 //            into one float buffer (the file is in the page cache for both);
 //   run      `(mult *track* 0.5)` on the clip through the host's Nyquist effect (hand-over,
 //            interpreter, take-back into the project), against `ny` alone doing s-read, mult
-//            and s-save on the same 32-bit float WAV.
+//            and s-save on the same 32-bit float WAV;
+//   project import  the same WAV imported by the project (a worker thread, steps that can be
+//            cancelled, the progress dialog after half a second), against ReadSoundFile alone;
+//   first Play  on ALSA's null device with the trial scan of the devices in a child process
+//            (a configuration not seen before), against a first Play whose configuration has
+//            been tried already (a fresh player each time, so PortAudio starts in both).
 // Run under xvfb-run: audio_bench [rounds] [minutes].
 #include <stdlib.h>
 #include <unistd.h>
@@ -29,6 +34,7 @@
 #include "host/Prefs.h"
 #include "host/Project.h"
 #include "host/audio/Clip.h"
+#include "host/audio/Player.h"
 #include "host/audio/SoundFile.h"
 #include "host/audio/TrackExchange.h"
 #include "host/audio/WaveformView.h"
@@ -266,6 +272,54 @@ int main(int argc, char** argv) {
         "  the host's own share (write the clip, read the result back): %.0f ms = %.2fx "
         "ny alone (goal: at most 1x)\n",
         w, w / a);
+
+    // Import through the project.
+    std::vector<double> alone16, projectImport;
+    for (int r = 0; r < rounds; ++r) {
+        alone16.push_back(Import(wav16));
+        const Clock::time_point start = Clock::now();
+        wxString importError;
+        if (!project->ImportAudio(wxString::FromUTF8(wav16), &importError)) {
+            std::fprintf(stderr, "import failed: %s\n",
+                         static_cast<const char*>(importError.utf8_str()));
+            exit(1);
+        }
+        projectImport.push_back(Ms(Clock::now() - start));
+        project->StartWithClip(nullptr);
+    }
+    std::printf(
+        "import by the project (thread, Cancel, progress shown after 0.5 s): %.0f ms, "
+        "ReadSoundFile alone %.0f ms, ratio %.2f\n",
+        Median(projectImport), Median(alone16), Median(projectImport) / Median(alone16));
+
+    // The first Play: with the trial scan in a child, and without (configuration tried).
+    setenv("JACK_NO_START_SERVER", "1", 1);
+    const ClipPtr tenth = MakeClip(0.1);
+    std::vector<double> withTrial, withoutTrial;
+    for (int r = 0; r < std::max(rounds, 5); ++r) {
+        const std::string config = "/tmp/audio-bench-alsa-" + std::to_string(r) + ".conf";
+        FILE* f = fopen(config.c_str(), "w");
+        std::fprintf(f, "pcm.!default { type null }\n");
+        fclose(f);
+        setenv("ALSA_CONFIG_PATH", config.c_str(), 1);
+        for (std::vector<double>* times : {&withTrial, &withoutTrial}) {
+            Player player;
+            wxString playError;
+            const Clock::time_point start = Clock::now();
+            if (!player.Play(tenth, 0, &playError)) {
+                std::fprintf(stderr, "Play failed: %s\n",
+                             static_cast<const char*>(playError.utf8_str()));
+                exit(1);
+            }
+            times->push_back(Ms(Clock::now() - start));
+            player.Stop();
+        }
+        unlink(config.c_str());
+    }
+    std::printf(
+        "first Play on ALSA's null device: with the trial scan %.1f ms, without %.1f ms, "
+        "ratio %.2f\n",
+        Median(withTrial), Median(withoutTrial), Median(withTrial) / Median(withoutTrial));
 
     unlink(wav16.c_str());
     unlink(floatIn.c_str());

@@ -27,11 +27,15 @@ class SONAVEL_API Clip {
     const wxString& GetName() const { return mName; }
     const std::vector<float>& GetSamples(int channel) const { return mChannels[channel]; }
     const WaveSummary& GetSummary(int channel) const { return mSummaries[channel]; }
-    // The largest absolute sample over all channels.
+    // The largest absolute sample over all channels; NaN when a sample is NaN, else infinity
+    // when one is infinite: a peak never hides samples that are not numbers.
     float GetPeak() const;
+    // How many samples, over all channels, are NaN or infinite.
+    size_t GetNonFinite() const { return mNonFinite; }
     size_t GetBytes() const { return mFrames * mChannels.size() * sizeof(float); }
 
-    // "name: 44100 Hz, stereo, 2:03.250": one line for the status bar and for readers.
+    // "name: 44100 Hz, stereo, 2:03.250 (...)": one line for the status bar and for readers;
+    // it counts the samples that are not finite, when there are any.
     wxString Describe() const;
 
   private:
@@ -40,9 +44,12 @@ class SONAVEL_API Clip {
     double mRate;
     wxString mName;
     std::vector<WaveSummary> mSummaries;
+    size_t mNonFinite = 0;
 };
 
 using ClipPtr = std::shared_ptr<const Clip>;
 
 // A length in seconds as the status bar and the ruler show it: "0.500 s", "2:03.250".
 SONAVEL_API wxString FormatSeconds(double seconds);
+// The time work has taken, in whole seconds: "0:07", "1:02:03".
+SONAVEL_API wxString FormatElapsed(double seconds);

@@ -1,5 +1,7 @@
 // Player: plays a clip through PortAudio's default output device. Without a device (a server
-// or a container) Play says why and nothing waits for a sound card.
+// or a container) Play says why and nothing waits for a sound card; a sound system that would
+// end the process while it looks for devices (a broken ALSA configuration) is found out by a
+// trial in a child process, once per session, and Play says "Cannot play: ..." instead.
 #pragma once
 
 #include <atomic>

@@ -32,5 +32,17 @@ ResultAction DecideResult(const ScriptValue& value) {
         _("Nyquist script returned a sound: %s, %s"),
         value.clip->GetChannels() == 1 ? wxString(_("mono")) : wxString(_("stereo")),
         FormatSeconds(value.clip->GetSeconds()));
+    if (value.rates.size() == 2 && value.rates[0] != value.rates[1]) {
+        const bool left = value.rates[0] < value.rates[1];
+        action.status += wxString::Format(
+            _("; its %s channel, at %g Hz, was resampled to the %s channel's %g Hz"),
+            left ? _("left") : _("right"), left ? value.rates[0] : value.rates[1],
+            left ? _("right") : _("left"), left ? value.rates[1] : value.rates[0]);
+        action.alsoInOutput = true;
+    }
+    if (const size_t nonFinite = value.clip->GetNonFinite()) {
+        action.status += wxString::Format(
+            _("; %zu of its samples are not finite numbers (NaN or infinity)"), nonFinite);
+    }
     return action;
 }

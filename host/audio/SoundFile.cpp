@@ -24,6 +24,81 @@ wxString Quoted(const wxString& path) {
     return "\"" + path + "\"";
 }
 
+// Closes a file descriptor when it goes out of scope.
+class FileDescriptor {
+  public:
+    explicit FileDescriptor(int fd) : mFd(fd) {}
+    ~FileDescriptor() { close(mFd); }
+    FileDescriptor(const FileDescriptor&) = delete;
+    FileDescriptor& operator=(const FileDescriptor&) = delete;
+
+  private:
+    int mFd;
+};
+
+// What a file that is not a regular one is, for the sentence that refuses it.
+wxString KindOf(mode_t mode) {
+    if (S_ISDIR(mode)) {
+        return _("a folder");
+    }
+    if (S_ISFIFO(mode)) {
+        return _("a named pipe (FIFO)");
+    }
+    if (S_ISCHR(mode)) {
+        return _("a character device");
+    }
+    if (S_ISBLK(mode)) {
+        return _("a block device");
+    }
+    if (S_ISSOCK(mode)) {
+        return _("a socket");
+    }
+    return _("not a regular file");
+}
+
+// Opens `path` for reading when it is a regular file (a link is followed), without ever
+// waiting in open(): a named pipe nobody writes to would keep it there forever, and opening a
+// device can do things of its own. What the name is, is looked at before opening it, and what
+// was opened is looked at again, since the name may be given to something else in between.
+// Returns the descriptor (blocking again, for libsndfile), or -1 with `why` set.
+int OpenRegularFile(const wxString& path, wxString* why) {
+    const std::string name(path.fn_str());
+    const auto refuse = [&](mode_t mode) {
+        *why = wxString::Format(_("it is %s, not a sound file; only regular files are imported."),
+                                KindOf(mode));
+        return -1;
+    };
+    struct stat info;
+    if (stat(name.c_str(), &info) != 0) {
+        *why = wxString::FromUTF8(strerror(errno));
+        return -1;
+    }
+    if (!S_ISREG(info.st_mode)) {
+        return refuse(info.st_mode);
+    }
+    const int fd = open(name.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) {
+        *why = wxString::FromUTF8(strerror(errno));
+        return -1;
+    }
+    if (fstat(fd, &info) != 0) {
+        *why = wxString::FromUTF8(strerror(errno));
+        close(fd);
+        return -1;
+    }
+    if (!S_ISREG(info.st_mode)) {
+        close(fd);
+        return refuse(info.st_mode);
+    }
+    const int flags = fcntl(fd, F_GETFL);
+    if (flags < 0 || fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
+        *why = wxString::FromUTF8(strerror(errno));
+        close(fd);
+        return -1;
+    }
+    return fd;
+}
+
 class SoundHandle {
   public:
     explicit SoundHandle(SNDFILE* file) : mFile(file) {}
@@ -46,27 +121,38 @@ class SoundHandle {
 
 }  // namespace
 
-ClipPtr ReadSoundFile(const wxString& path, wxString* error, const wxString& name) {
+ClipPtr ReadSoundFile(const wxString& path, wxString* error, const wxString& name,
+                      const SoundFileProgress& progress) {
+    const auto fail = [&](const wxString& why) {
+        *error = wxString::Format(_("Cannot import %s: %s"), Quoted(path), why);
+        return nullptr;
+    };
+    wxString why;
+    const int fd = OpenRegularFile(path, &why);
+    if (fd < 0) {
+        return fail(why);
+    }
+    const FileDescriptor closer(fd);
     SF_INFO info;
     std::memset(&info, 0, sizeof info);
-    SoundHandle file(sf_open(path.fn_str(), SFM_READ, &info));
+    SoundHandle file(sf_open_fd(fd, SFM_READ, &info, SF_FALSE));
     if (!file.Get()) {
-        *error = wxString::Format(_("Cannot import %s: %s"), Quoted(path),
-                                  wxString::FromUTF8(sf_strerror(nullptr)));
-        return nullptr;
+        return fail(wxString::FromUTF8(sf_strerror(nullptr)));
     }
     if (info.channels < 1 || info.channels > Clip::kMaxChannels) {
-        *error = wxString::Format(
-            _("Cannot import %s: it has %d channels; the project holds mono or stereo audio "
-              "only."),
-            Quoted(path), info.channels);
-        return nullptr;
+        return fail(wxString::Format(
+            _("it has %d channels; the project holds mono or stereo audio only."), info.channels));
     }
     if (info.samplerate <= 0) {
-        *error = wxString::Format(_("Cannot import %s: it has no sample rate."), Quoted(path));
-        return nullptr;
+        return fail(_("it has no sample rate."));
     }
     const int channels = info.channels;
+    const uint64_t total = info.frames > 0 ? static_cast<uint64_t>(info.frames) : 0;
+    bool stopped = false;
+    const auto goOn = [&](size_t done) {
+        stopped = progress && !progress(done, total);
+        return !stopped;
+    };
     std::vector<std::vector<float>> samples(channels);
     try {
         // The header's length is only a promise (a damaged file may claim days of audio): room is
@@ -85,7 +171,7 @@ ClipPtr ReadSoundFile(const wxString& path, wxString* error, const wxString& nam
                 mono.resize(at + kChunk);
                 const sf_count_t got = sf_readf_float(file.Get(), mono.data() + at, kChunk);
                 mono.resize(at + (got > 0 ? got : 0));
-                if (got < kChunk) {
+                if (!goOn(mono.size()) || got < kChunk) {
                     break;
                 }
             }
@@ -94,6 +180,7 @@ ClipPtr ReadSoundFile(const wxString& path, wxString* error, const wxString& nam
             for (;;) {
                 const sf_count_t got = sf_readf_float(file.Get(), interleaved.data(), kChunk);
                 if (got <= 0) {
+                    goOn(samples[0].size());
                     break;
                 }
                 const size_t at = samples[0].size();
@@ -105,23 +192,44 @@ ClipPtr ReadSoundFile(const wxString& path, wxString* error, const wxString& nam
                         out[i] = in[i * channels];
                     }
                 }
-                if (got < kChunk) {
+                if (!goOn(at + got) || got < kChunk) {
                     break;
                 }
             }
         }
     } catch (const std::bad_alloc&) {
-        *error = wxString::Format(_("Cannot import %s: it is too long to hold in memory."),
-                                  Quoted(path));
-        return nullptr;
+        return fail(_("it is too long to hold in memory."));
+    }
+    if (stopped) {
+        return fail(_("cancelled."));
     }
     if (sf_error(file.Get()) != SF_ERR_NO_ERROR) {
-        *error = wxString::Format(_("Cannot import %s: %s"), Quoted(path),
-                                  wxString::FromUTF8(sf_strerror(file.Get())));
-        return nullptr;
+        return fail(wxString::FromUTF8(sf_strerror(file.Get())));
     }
     return std::make_shared<Clip>(std::move(samples), info.samplerate,
                                   name.empty() ? wxFileName(path).GetName() : name);
+}
+
+bool ReadSoundFileHeader(const wxString& path, SoundFileHeader* header, wxString* error) {
+    wxString why;
+    const int fd = OpenRegularFile(path, &why);
+    if (fd < 0) {
+        *error = wxString::Format(_("Cannot read %s: %s"), Quoted(path), why);
+        return false;
+    }
+    const FileDescriptor closer(fd);
+    SF_INFO info;
+    std::memset(&info, 0, sizeof info);
+    SoundHandle file(sf_open_fd(fd, SFM_READ, &info, SF_FALSE));
+    if (!file.Get()) {
+        *error = wxString::Format(_("Cannot read %s: %s"), Quoted(path),
+                                  wxString::FromUTF8(sf_strerror(nullptr)));
+        return false;
+    }
+    header->frames = info.frames > 0 ? static_cast<uint64_t>(info.frames) : 0;
+    header->channels = info.channels;
+    header->rate = info.samplerate;
+    return true;
 }
 
 bool FormatForPath(const wxString& path, SoundFileFormat* format) {
@@ -137,8 +245,8 @@ bool FormatForPath(const wxString& path, SoundFileFormat* format) {
     return false;
 }
 
-bool WriteSoundFile(const Clip& clip, const wxString& path, SoundFileFormat format,
-                    wxString* error) {
+bool WriteSoundFile(const Clip& clip, const wxString& path, SoundFileFormat format, wxString* error,
+                    const SoundFileProgress& progress) {
     const auto fail = [&](const wxString& why) {
         *error = wxString::Format(_("Cannot export to %s: %s"), Quoted(path), why);
         return false;
@@ -204,6 +312,9 @@ bool WriteSoundFile(const Clip& clip, const wxString& path, SoundFileFormat form
                 if (sf_writef_float(file.Get(), interleaved.data(), n) != sf_count_t(n)) {
                     why = wxString::FromUTF8(sf_strerror(file.Get()));
                     ok = false;
+                } else if (progress && !progress(at + n, frames)) {
+                    why = _("cancelled; the file is as it was.");
+                    ok = false;
                 }
             }
             if (!file.Close() && ok) {
@@ -218,6 +329,11 @@ bool WriteSoundFile(const Clip& clip, const wxString& path, SoundFileFormat form
     }
     if (close(fd) != 0 && ok) {
         why = wxString::FromUTF8(strerror(errno));
+        ok = false;
+    }
+    // The last moment a Cancel can still leave the old file as it was.
+    if (ok && progress && !progress(clip.GetFrames(), clip.GetFrames())) {
+        why = _("cancelled; the file is as it was.");
         ok = false;
     }
     if (ok && rename(temp.c_str(), targetPath.c_str()) != 0) {

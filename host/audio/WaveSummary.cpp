@@ -1,6 +1,7 @@
 #include "host/audio/WaveSummary.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace {
 // Eight running minima, maxima and sums side by side, so that the compiler can keep them in
@@ -25,7 +26,7 @@ WaveSummary::Block WaveSummary::SummariseBlock(const float* samples, size_t coun
             squares[l] += s * s;
         }
     }
-    Block block{lo[0], hi[0], 0.0};
+    Block block{lo[0], hi[0], 0.0, 0, 0};
     for (int l = 0; l < kLanes; ++l) {
         block.min = std::min(block.min, lo[l]);
         block.max = std::max(block.max, hi[l]);
@@ -36,6 +37,30 @@ WaveSummary::Block WaveSummary::SummariseBlock(const float* samples, size_t coun
         block.min = std::min(block.min, s);
         block.max = std::max(block.max, s);
         block.sumSquares += double(s) * s;
+    }
+    // A NaN or an infinity anywhere in the block leaves the sum of squares not finite (so does
+    // a finite sample whose square is beyond float): only then is the block looked at again.
+    if (!std::isfinite(block.sumSquares)) {
+        return SummariseCarefully(samples, count);
+    }
+    return block;
+}
+
+WaveSummary::Block WaveSummary::SummariseCarefully(const float* samples, size_t count) {
+    Block block{0.0f, 0.0f, 0.0, 0, 0};
+    bool any = false;
+    for (size_t i = 0; i < count; ++i) {
+        const float s = samples[i];
+        if (std::isnan(s)) {
+            ++block.nans;
+        } else if (std::isinf(s)) {
+            ++block.infinities;
+        } else {
+            block.min = any ? std::min(block.min, s) : s;
+            block.max = any ? std::max(block.max, s) : s;
+            any = true;
+            block.sumSquares += double(s) * s;
+        }
     }
     return block;
 }
@@ -50,41 +75,38 @@ WaveSummary::WaveSummary(const float* samples, size_t count) : mSamples(samples)
     mCoarse.reserve((mFine.size() + perCoarse - 1) / perCoarse);
     for (size_t first = 0; first < mFine.size(); first += perCoarse) {
         const size_t last = std::min(mFine.size(), first + perCoarse);
-        Block block = mFine[first];
-        block.sumSquares = 0.0;
+        Stats merged;
         for (size_t b = first; b < last; ++b) {
-            block.min = std::min(block.min, mFine[b].min);
-            block.max = std::max(block.max, mFine[b].max);
-            block.sumSquares += mFine[b].sumSquares;
+            Add(merged, mFine[b], std::min(kFine, count - b * kFine));
         }
-        mCoarse.push_back(block);
+        mCoarse.push_back(Block{merged.min, merged.max, merged.sumSquares,
+                                static_cast<uint32_t>(merged.nans),
+                                static_cast<uint32_t>(merged.infinities)});
     }
 }
 
 void WaveSummary::Add(Stats& stats, const Block& block, size_t count) {
-    if (stats.count == 0) {
-        stats.min = block.min;
-        stats.max = block.max;
-    } else {
-        stats.min = std::min(stats.min, block.min);
-        stats.max = std::max(stats.max, block.max);
+    // A block of nothing but NaN and infinities has no min and max to give.
+    if (count > size_t(block.nans) + block.infinities) {
+        if (stats.Finite() == 0) {
+            stats.min = block.min;
+            stats.max = block.max;
+        } else {
+            stats.min = std::min(stats.min, block.min);
+            stats.max = std::max(stats.max, block.max);
+        }
     }
     stats.sumSquares += block.sumSquares;
     stats.count += count;
+    stats.nans += block.nans;
+    stats.infinities += block.infinities;
 }
 
 void WaveSummary::AddSamples(Stats& stats, size_t begin, size_t end) const {
     if (begin >= end) {
         return;
     }
-    Block block{mSamples[begin], mSamples[begin], 0.0};
-    for (size_t i = begin; i < end; ++i) {
-        const float s = mSamples[i];
-        block.min = s < block.min ? s : block.min;
-        block.max = s > block.max ? s : block.max;
-        block.sumSquares += double(s) * s;
-    }
-    Add(stats, block, end - begin);
+    Add(stats, SummariseBlock(mSamples + begin, end - begin), end - begin);
 }
 
 void WaveSummary::AddFine(Stats& stats, size_t firstBlock, size_t lastBlock) const {

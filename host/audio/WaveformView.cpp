@@ -20,6 +20,8 @@ const wxColour kZeroLine(190, 190, 200);
 const wxColour kRulerBackground(236, 236, 240);
 const wxColour kRulerText(60, 60, 70);
 const wxColour kPlayLine(220, 40, 40);
+// Samples that are not numbers (NaN, infinity): a mark across the whole lane.
+const wxColour kNonFinite(235, 120, 20);
 
 // A ruler step of 1, 2 or 5 times a power of ten seconds, or whole minutes, that leaves at
 // least `minPixels` between ticks.
@@ -74,13 +76,14 @@ void ComputeColumns(const Clip& clip, int channel, int width, int first, int las
             begin = std::min(begin, frames - 1);
         }
         const WaveSummary::Stats stats = summary.Query(begin, end);
-        if (stats.count == 0) {
+        WaveColumn& column = (*columns)[x - first];
+        column.nonFinite = stats.NonFinite() > 0;
+        if (stats.Finite() == 0) {
             continue;
         }
-        WaveColumn& column = (*columns)[x - first];
         column.min = stats.min;
         column.max = stats.max;
-        column.rms = static_cast<float>(std::sqrt(stats.sumSquares / stats.count));
+        column.rms = static_cast<float>(std::sqrt(stats.sumSquares / stats.Finite()));
         column.empty = false;
     }
 }
@@ -235,6 +238,7 @@ void WaveformView::Draw(wxDC& dc, const wxSize& size, const wxRect& update) cons
     const Rgb zeroLine = rgb(kZeroLine);
     const Rgb wave = rgb(kWave);
     const Rgb rms = rgb(kRms);
+    const Rgb nonFinite = rgb(kNonFinite);
     for (int row = 0; row < rows; ++row) {
         fillRow(row, background);
     }
@@ -256,6 +260,9 @@ void WaveformView::Draw(wxDC& dc, const wxSize& size, const wxRect& update) cons
         ComputeColumns(clip, c, width, first, last, &mColumns);
         for (int x = 0; x < columns; ++x) {
             const WaveColumn& column = mColumns[x];
+            if (column.nonFinite) {
+                fillColumn(x, laneTop, laneTop + laneHeight - 1, nonFinite);
+            }
             if (column.empty) {
                 continue;
             }

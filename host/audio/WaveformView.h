@@ -1,6 +1,6 @@
 // WaveformView: the project's clip drawn to fill the window: a time ruler in seconds, then one
-// lane per channel with the minimum and maximum of each pixel column and its RMS band, and
-// the play position while the clip plays.
+// lane per channel with the minimum and maximum of each pixel column and its RMS band, a mark
+// across the lane where samples are NaN or infinite, and the play position while it plays.
 #pragma once
 
 #include <vector>
@@ -16,10 +16,11 @@ class wxPaintEvent;
 
 // One pixel column of a lane: the samples it covers, summarised.
 struct WaveColumn {
-    float min = 0.0f;
+    float min = 0.0f;  // of the finite samples
     float max = 0.0f;
     float rms = 0.0f;
-    bool empty = true;
+    bool empty = true;       // no finite sample
+    bool nonFinite = false;  // a sample is NaN or infinite: drawn as a full-scale mark
 };
 
 // The columns [first, last) of `width` columns that show `channel` of `clip`. Pure, for the

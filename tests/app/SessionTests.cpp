@@ -377,6 +377,29 @@ TEST_F(ProgramTest, AKilledHostLeavesNoProcessAndItsFilesGoAtTheNextStart) {
     EXPECT_TRUE(Leftovers().empty());
 }
 
+// A sound file to start with that is not a regular file (a named pipe nobody writes to, or a
+// link to one) is refused with a message naming it, and the host starts all the same instead
+// of waiting in open() for a writer that never comes.
+TEST_F(ProgramTest, AStartingSoundThatIsNotARegularFileIsRefusedWithoutWaiting) {
+    const std::string dir(TempDir().utf8_str());
+    ASSERT_EQ(0, mkfifo((dir + "/pipe.wav").c_str(), 0600));
+    ASSERT_EQ(0, symlink("pipe.wav", (dir + "/link.wav").c_str()));
+    const std::string config(PrefsPath().utf8_str());
+    for (const char* name : {"pipe.wav", "link.wav"}) {
+        SCOPED_TRACE(name);
+        const std::string audio = dir + "/" + name;
+        const pid_t host =
+            Start({"--config", config, "--demo-screenshot", dir + "/shot.png", "--audio", audio});
+        const Ended ended = WaitForEnd(host, std::chrono::seconds(60));
+        ASSERT_TRUE(ended.exited) << "still waiting after a minute";
+        EXPECT_TRUE(WIFEXITED(ended.status));
+        EXPECT_NE(std::string::npos,
+                  ended.err.find("sonavel: Cannot import \"" + audio +
+                                 "\": it is a named pipe (FIFO), not a sound file"))
+            << ended.err;
+    }
+}
+
 TEST_F(ProgramTest, TheHeadlessRunWithABadSettingsFileSaysSoAndFails) {
     struct Case {
         const char* name;

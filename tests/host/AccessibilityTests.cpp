@@ -6,7 +6,12 @@
 #include <vector>
 
 #include <gtk/gtk.h>
+#include <wx/bitmap.h>
+#include <wx/dcclient.h>
+#include <wx/dcmemory.h>
+#include <wx/dcscreen.h>
 #include <wx/frame.h>
+#include <wx/image.h>
 #include <wx/statusbr.h>
 #include <wx/textctrl.h>
 #include <wx/timer.h>
@@ -16,6 +21,7 @@
 #include "bench/CommandIds.h"
 #include "host/Accessibility.h"
 #include "host/Project.h"
+#include "host/ProjectStatusBar.h"
 #include "host/audio/Clip.h"
 #include "host/audio/WaveformView.h"
 #include "tests/support/WorkbenchSession.h"
@@ -212,6 +218,59 @@ TEST_F(AccessibilityTest, EveryFieldIsReadAndARestoredTextIsNotAnnouncedAgain) {
     EXPECT_EQ((std::vector<std::string>{"Nyquist script returned: 1",
                                         "tone.wav, 44100 Hz, mono, 1.000 s"}),
               mAnnounced);
+}
+
+// A value of a megabyte: its field shows what fits, ending in an ellipsis, and draws nothing
+// over the fields beside it; a reader is given a sensible stretch of it.
+TEST_F(AccessibilityTest, ALongValueShowsWhatFitsInItsFieldAndIsReadShortened) {
+    // Side by side, nothing over the project's status bar.
+    mProject->SetSize(wxRect(0, 0, 700, 300));
+    mBench->SetSize(wxRect(0, 400, 700, 300));
+    Run("(setq s \"ab\")\n(dotimes (i 19) (setq s (strcat s s)))\ns\n", false);
+    auto* bar = static_cast<ProjectStatusBar*>(mProject->GetStatusBar());
+    const wxString value = bar->GetStatusText(0);
+    ASSERT_GT(value.length(), 1000000u);
+    ASSERT_TRUE(value.StartsWith("Nyquist script returned: abab")) << value.Left(80);
+
+    const wxString shown = bar->GetShownText(0);
+    EXPECT_TRUE(shown.StartsWith("Nyquist script returned: abab")) << shown;
+    EXPECT_TRUE(shown.EndsWith("...") || shown.EndsWith(wxString::FromUTF8("\xE2\x80\xA6")))
+        << shown;
+    wxRect field;
+    ASSERT_TRUE(bar->GetFieldRect(0, field));
+    wxClientDC measure(bar);
+    measure.SetFont(bar->GetFont());
+    EXPECT_LE(measure.GetTextExtent(shown).x, field.width);
+
+    // On the screen: the empty last field is all background; the value stays in its own field.
+    Settle();
+    wxRect last;
+    ASSERT_TRUE(bar->GetFieldRect(2, last));
+    last.Deflate(3);
+    const wxRect onScreen(bar->ClientToScreen(last.GetTopLeft()), last.GetSize());
+    wxScreenDC screen;
+    wxBitmap picture(onScreen.GetSize());
+    {
+        wxMemoryDC memory(picture);
+        ASSERT_TRUE(
+            memory.Blit(0, 0, onScreen.width, onScreen.height, &screen, onScreen.x, onScreen.y));
+    }
+    const wxImage image = picture.ConvertToImage();
+    int differing = 0;
+    for (int y = 0; y < image.GetHeight(); ++y) {
+        for (int x = 0; x < image.GetWidth(); ++x) {
+            differing += image.GetRed(x, y) != image.GetRed(0, 0) ||
+                         image.GetGreen(x, y) != image.GetGreen(0, 0);
+        }
+    }
+    EXPECT_EQ(0, differing) << "something is drawn in the empty field";
+
+    const std::string name = NameOfThe(mProject, ATK_ROLE_STATUSBAR);
+    EXPECT_LE(name.size(), 2 * ProjectStatusBar::kReadLimit) << name.size();
+    EXPECT_EQ(0u, name.find("Nyquist script returned: abab")) << name.substr(0, 80);
+    EXPECT_NE(std::string::npos, name.find("\xE2\x80\xA6; No audio"));
+    ASSERT_FALSE(mAnnounced.empty());
+    EXPECT_LE(mAnnounced.back().size(), 2 * ProjectStatusBar::kReadLimit);
 }
 
 // The waveform view names itself through this helper whenever its clip changes; a plain

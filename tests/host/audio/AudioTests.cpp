@@ -6,17 +6,23 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <fstream>
+#include <limits>
 #include <random>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 #include <sndfile.h>
+#include <wx/bitmap.h>
+#include <wx/dcmemory.h>
 #include <wx/dir.h>
 #include <wx/filename.h>
+#include <wx/frame.h>
+#include <wx/image.h>
 
 #include "host/audio/Clip.h"
 #include "host/audio/ClipHistory.h"
@@ -99,6 +105,129 @@ TEST(WaveSummaryTest, AgreesWithBruteForceOverRandomClipsAndRanges) {
     }
 }
 
+// NaN and infinities among the samples: counted apart, never taken into min, max or the sum.
+TEST(WaveSummaryTest, SamplesThatAreNotNumbersAreCountedApart) {
+    std::mt19937 random(4242);
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float inf = std::numeric_limits<float>::infinity();
+    const float odd[] = {nan, inf, -inf, 3e38f};  // the last is finite, its square is not
+    for (const size_t length : {size_t(7), size_t(1000), 3 * WaveSummary::kCoarse + 5}) {
+        SCOPED_TRACE(length);
+        std::vector<float> samples = RandomSamples(random, length);
+        std::uniform_int_distribution<size_t> where(0, length - 1);
+        for (int i = 0; i < 12; ++i) {
+            samples[where(random)] = odd[i % 4];
+        }
+        samples[0] = nan;  // a block that starts with one
+        const WaveSummary summary(samples.data(), samples.size());
+        std::uniform_int_distribution<size_t> position(0, length);
+        for (int i = 0; i < 300; ++i) {
+            size_t begin = position(random);
+            size_t end = position(random);
+            if (i == 0) {
+                begin = 0;
+                end = length;
+            }
+            if (begin > end) {
+                std::swap(begin, end);
+            }
+            const WaveSummary::Stats stats = summary.Query(begin, end);
+            size_t nans = 0;
+            size_t infinities = 0;
+            bool any = false;
+            float lo = 0;
+            float hi = 0;
+            double squares = 0;
+            for (size_t k = begin; k < end; ++k) {
+                const float s = samples[k];
+                if (std::isnan(s)) {
+                    ++nans;
+                } else if (std::isinf(s)) {
+                    ++infinities;
+                } else {
+                    lo = any ? std::min(lo, s) : s;
+                    hi = any ? std::max(hi, s) : s;
+                    any = true;
+                    squares += double(s) * s;
+                }
+            }
+            ASSERT_EQ(stats.count, end - begin) << begin << ".." << end;
+            ASSERT_EQ(stats.nans, nans) << begin << ".." << end;
+            ASSERT_EQ(stats.infinities, infinities) << begin << ".." << end;
+            ASSERT_EQ(stats.Finite() > 0, any);
+            if (any) {
+                ASSERT_EQ(stats.min, lo) << begin << ".." << end;
+                ASSERT_EQ(stats.max, hi) << begin << ".." << end;
+                ASSERT_NEAR(stats.sumSquares, squares, 1e-5 * std::max(1.0, squares));
+            }
+        }
+    }
+}
+
+// A clip with such samples says so: its peak is not a number (or infinite), its description
+// counts them, and its waveform marks each column that holds one across the whole lane.
+TEST(WaveformColumnsTest, SamplesThatAreNotNumbersShowInPeakDescriptionAndWaveform) {
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float inf = std::numeric_limits<float>::infinity();
+    struct Case {
+        const char* name;
+        std::vector<float> odd;  // put at samples 500, 501...
+        bool peakIsNan;
+        float peak;  // when not NaN
+        const char* describes;
+    };
+    const Case cases[] = {
+        {"NaN",
+         {nan, nan, nan},
+         true,
+         0.0f,
+         "(1000 samples, 3 of them not finite: NaN or infinity)"},
+        {"infinity",
+         {inf, -inf},
+         false,
+         inf,
+         "(1000 samples, 2 of them not finite: NaN or infinity)"},
+        {"numbers only", {0.75f}, false, 0.75f, "(1000 samples)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<float> samples(1000, 0.25f);
+        std::copy(c.odd.begin(), c.odd.end(), samples.begin() + 500);
+        const ClipPtr clip = MakeClip({samples});
+        EXPECT_EQ(std::isnan(clip->GetPeak()), c.peakIsNan);
+        if (!c.peakIsNan) {
+            EXPECT_EQ(clip->GetPeak(), c.peak);
+        }
+        EXPECT_TRUE(clip->Describe().EndsWith(c.describes)) << Utf8(clip->Describe());
+
+        std::vector<WaveColumn> columns;
+        ComputeColumns(*clip, 0, 100, 0, 100, &columns);
+        const bool odd = !std::isfinite(c.odd[0]);
+        EXPECT_EQ(columns[50].nonFinite, odd);
+        EXPECT_FALSE(columns[10].nonFinite);
+        EXPECT_FALSE(columns[50].empty);  // the finite samples beside them still draw
+        EXPECT_EQ(columns[50].max, odd ? 0.25f : 0.75f);
+
+        // Drawn: the column is the mark's colour from the lane's top to its bottom.
+        wxFrame frame(nullptr, wxID_ANY, "view");
+        auto* view = new WaveformView(&frame);
+        view->SetClip(clip);
+        const wxSize size(100, 122);
+        wxBitmap bitmap(size);
+        {
+            wxMemoryDC dc(bitmap);
+            view->Draw(dc, size, wxRect(size));
+        }
+        const wxImage image = bitmap.ConvertToImage();
+        const int top = WaveformView::kRulerHeight + 4;
+        for (const int y : {top, size.y / 2 + 10, size.y - 3}) {
+            const bool orange = image.GetRed(50, y) > 200 && image.GetGreen(50, y) < 160 &&
+                                image.GetBlue(50, y) < 80;
+            EXPECT_EQ(orange, odd) << "at y " << y;
+        }
+    }
+}
+
 TEST(WaveformColumnsTest, ColumnsCoverTheWholeClipAtAnyWidth) {
     std::mt19937 random(7);
     for (const size_t frames : {size_t(3), size_t(1000), size_t(44100 * 30)}) {
@@ -144,38 +273,60 @@ TEST(ResultRulesTest, ValueDecidesWhatTheProjectHoldsAndShows) {
     const ClipPtr mono = MakeClip({std::vector<float>(22050, 0.25f)}, 44100, "song");
     const ClipPtr stereo = MakeClip({std::vector<float>(100), std::vector<float>(100)}, 8000);
     const ClipPtr empty = MakeClip({std::vector<float>()});
+    std::vector<float> odd(100, 0.5f);
+    odd[7] = std::numeric_limits<float>::quiet_NaN();
+    odd[8] = std::numeric_limits<float>::infinity();
+    const ClipPtr withNan = MakeClip({odd, std::vector<float>(100)}, 8000);
     const RuleCase cases[] = {
         {"a sound",
-         {"#<Sound: #0x1>", 1, mono, ""},
+         {"#<Sound: #0x1>", 1, mono, "", {}},
          true,
          "Nyquist script returned a sound: mono, 0.500 s",
          false},
         {"a stereo array",
-         {"#(#<Sound: #0x1> #<Sound: #0x2>)", 2, stereo, ""},
+         {"#(#<Sound: #0x1> #<Sound: #0x2>)", 2, stereo, "", {}},
          true,
          "Nyquist script returned a sound: stereo, 0.013 s",
          false},
-        {"a number", {"42", 0, nullptr, ""}, false, "Nyquist script returned: 42", false},
-        {"a string", {"done", 0, nullptr, ""}, false, "Nyquist script returned: done", false},
-        {"nil", {"NIL", 0, nullptr, ""}, false, "Nyquist script returned: NIL", false},
+        {"a number", {"42", 0, nullptr, "", {}}, false, "Nyquist script returned: 42", false},
+        {"a string", {"done", 0, nullptr, "", {}}, false, "Nyquist script returned: done", false},
+        {"nil", {"NIL", 0, nullptr, "", {}}, false, "Nyquist script returned: NIL", false},
         {"an array that is not of sounds",
-         {"#(1 2 3)", 0, nullptr, ""},
+         {"#(1 2 3)", 0, nullptr, "", {}},
          false,
          "Nyquist script returned: #(1 2 3)",
          false},
         {"three sounds",
-         {"#(#<Sound: #0x1> #<Sound: #0x2> #<Sound: #0x3>)", 3, nullptr, ""},
+         {"#(#<Sound: #0x1> #<Sound: #0x2> #<Sound: #0x3>)", 3, nullptr, "", {}},
          false,
          "The Nyquist script returned 3 sounds; the project holds mono or stereo audio only, "
          "so the audio is unchanged.",
          true},
         {"an empty sound",
-         {"#<Sound: #0x1>", 1, empty, ""},
+         {"#<Sound: #0x1>", 1, empty, "", {}},
          false,
          "The Nyquist script returned an empty sound; the audio is unchanged.",
          false},
+        {"a stereo array whose right channel was slower",
+         {"#(#<Sound: #0x1> #<Sound: #0x2>)", 2, stereo, "", {44100, 22050}},
+         true,
+         "Nyquist script returned a sound: stereo, 0.013 s; its right channel, at 22050 Hz, was "
+         "resampled to the left channel's 44100 Hz",
+         true},
+        {"a stereo array whose left channel was slower",
+         {"#(#<Sound: #0x1> #<Sound: #0x2>)", 2, stereo, "", {8000, 16000}},
+         true,
+         "Nyquist script returned a sound: stereo, 0.013 s; its left channel, at 8000 Hz, was "
+         "resampled to the right channel's 16000 Hz",
+         true},
+        {"a sound with samples that are not numbers",
+         {"#(#<Sound: #0x1> #<Sound: #0x2>)", 2, withNan, "", {8000, 8000}},
+         true,
+         "Nyquist script returned a sound: stereo, 0.013 s; 2 of its samples are not finite "
+         "numbers (NaN or infinity)",
+         false},
         {"a sound that could not be read back",
-         {"#<Sound: #0x1>", 1, nullptr, "disk full"},
+         {"#<Sound: #0x1>", 1, nullptr, "disk full", {}},
          false,
          "disk full",
          true},
@@ -305,10 +456,16 @@ TEST_F(SoundFileTest, ImportsEveryFormatLibsndfileReads) {
     }
 }
 
-TEST_F(SoundFileTest, RefusesWhatIsNotMonoOrStereoAudioNamingTheFile) {
+// Only regular files are read: a named pipe nobody writes to would keep the read waiting in
+// open() forever, and a device has no end. Each is refused at once, also behind a link.
+TEST_F(SoundFileTest, RefusesWhatIsNotMonoOrStereoAudioInARegularFileNamingTheFile) {
     std::ofstream(Utf8(Path("notes.wav"))) << "These are my notes, not a sound.\n";
     WriteWithLibsndfile(Path("three.wav"), SF_FORMAT_WAV | SF_FORMAT_PCM_16, 3, 44100,
                         std::vector<float>(300, 0.1f));
+    ASSERT_EQ(0, mkfifo(Utf8(Path("pipe.wav")).c_str(), 0600));
+    ASSERT_EQ(0, symlink("pipe.wav", Utf8(Path("to-pipe.wav")).c_str()));
+    ASSERT_EQ(0, symlink("/dev/zero", Utf8(Path("zero.wav")).c_str()));
+    ASSERT_TRUE(wxFileName::Mkdir(Path("folder.wav")));
     struct Case {
         const char* file;
         const char* says;
@@ -317,6 +474,10 @@ TEST_F(SoundFileTest, RefusesWhatIsNotMonoOrStereoAudioNamingTheFile) {
         {"missing.wav", "No such file"},
         {"notes.wav", "Cannot import"},
         {"three.wav", "it has 3 channels; the project holds mono or stereo audio only"},
+        {"pipe.wav", "it is a named pipe (FIFO), not a sound file; only regular files"},
+        {"to-pipe.wav", "it is a named pipe (FIFO), not a sound file"},
+        {"zero.wav", "it is a character device, not a sound file"},
+        {"folder.wav", "it is a folder, not a sound file"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.file);
@@ -347,6 +508,62 @@ TEST_F(SoundFileTest, AHeaderClaimingHugeLengthGivesWhatTheFileHolds) {
     const ClipPtr clip = ReadSoundFile(Path("liar.flac"), &error);
     ASSERT_NE(clip, nullptr) << Utf8(error);
     EXPECT_EQ(clip->GetFrames(), 1000u);
+}
+
+// Stopped half-way (the user's Cancel), a read keeps nothing and a write leaves the file it
+// was to replace as it was, and no file of its own.
+TEST_F(SoundFileTest, StoppedHalfWayAReadKeepsNothingAndAWriteLeavesTheOldFile) {
+    const ClipPtr old = MakeClip({std::vector<float>(1000, 0.5f)});
+    const ClipPtr fresh =
+        MakeClip({std::vector<float>(441000, -0.5f), std::vector<float>(441000, 0.5f)});
+    wxString error;
+    ASSERT_TRUE(WriteSoundFile(*old, Path("old.wav"), SoundFileFormat::FloatWav, &error));
+    ASSERT_TRUE(WriteSoundFile(*fresh, Path("long.wav"), SoundFileFormat::FloatWav, &error));
+    struct Case {
+        const char* name;
+        bool read;
+        bool stop;
+    };
+    for (const Case& c :
+         {Case{"a whole read", true, false}, Case{"a read stopped", true, true},
+          Case{"a whole write", false, false}, Case{"a write stopped", false, true}}) {
+        SCOPED_TRACE(c.name);
+        uint64_t last = 0;
+        uint64_t seenTotal = 0;
+        bool monotonic = true;
+        const SoundFileProgress progress = [&](uint64_t done, uint64_t total) {
+            monotonic = monotonic && done >= last;
+            last = done;
+            seenTotal = total;
+            return !(c.stop && done * 2 >= total);
+        };
+        if (c.read) {
+            const ClipPtr clip = ReadSoundFile(Path("long.wav"), &error, wxString(), progress);
+            EXPECT_EQ(clip == nullptr, c.stop);
+            if (c.stop) {
+                EXPECT_TRUE(error.Contains("cancelled")) << Utf8(error);
+                EXPECT_LT(last, 441000u);
+            }
+        } else {
+            EXPECT_EQ(WriteSoundFile(*fresh, Path("old.wav"), SoundFileFormat::FloatWav, &error,
+                                     progress),
+                      !c.stop);
+            EXPECT_EQ(ReadSoundFile(Path("old.wav"), &error)->GetFrames(),
+                      c.stop ? 1000u : 441000u);
+            EXPECT_EQ(Files(), (std::vector<wxString>{Path("long.wav"), Path("old.wav")}));
+            if (!c.stop) {
+                // Back to the old one for the next case.
+                ASSERT_TRUE(
+                    WriteSoundFile(*old, Path("old.wav"), SoundFileFormat::FloatWav, &error));
+            }
+        }
+        EXPECT_TRUE(monotonic);
+        EXPECT_EQ(seenTotal, 441000u);
+        EXPECT_GE(last * 2, 441000u);
+        if (!c.stop) {
+            EXPECT_EQ(last, 441000u);
+        }
+    }
 }
 
 TEST_F(SoundFileTest, ExportThenImportGivesTheSameSamples) {

@@ -1,10 +1,16 @@
 // The project's clip in real runs of `ny`: *track* handed over, the returned sound taken
 // back, undo of a run's result, and the project window's audio commands.
 #include <stdlib.h>
+#include <sys/stat.h>
 
+#include <atomic>
+#include <chrono>
 #include <cmath>
 #include <fstream>
 #include <functional>
+#include <limits>
+#include <set>
+#include <thread>
 
 #include <gtest/gtest.h>
 #include <wx/dir.h>
@@ -21,6 +27,7 @@
 #include "host/Project.h"
 #include "host/audio/Clip.h"
 #include "host/audio/ClipHistory.h"
+#include "host/audio/LongWork.h"
 #include "host/audio/SoundFile.h"
 #include "host/audio/TrackExchange.h"
 #include "host/audio/WaveformView.h"
@@ -83,14 +90,17 @@ struct TrackCase {
     int channels;
     double rate;
     size_t frames;
-    float peakRatio;     // each channel's peak against the start clip's (0: not checked)
-    const char* status;  // the status bar begins so
-    const char* output;  // the output view contains this (may be empty)
+    float peakRatio;      // each channel's peak against the start clip's (0: not checked)
+    const char* status;   // the status bar begins so
+    const char* output;   // the output view contains this (may be empty)
+    uint64_t budget = 0;  // the result budget for the run, in bytes (0: the machine's)
+    bool alike = false;   // both channels carry the same sound at the same speed
 };
 
 TEST_F(TrackTest, TheClipGoesToTheScriptAndItsSoundComesBack) {
     const ClipPtr mono = Tone(1, 22050, 1.5);
     const ClipPtr stereo = Tone(2, 44100, 2.0);
+    const ClipPtr twoHours = Tone(1, 100, 7200.0);
     const TrackCase cases[] = {
         {"a mono process script, at the clip's rate", mono, "(mult *track* 0.5)", 1, 22050, 33075,
          0.5f, "Nyquist script returned a sound: mono, 1.500 s", ""},
@@ -115,11 +125,32 @@ TEST_F(TrackTest, TheClipGoesToTheScriptAndItsSoundComesBack) {
          "BEFORE\nerror: unbound variable - *TRACK*\nThe project holds no audio, so *track* and "
          "len are unbound: import some with File > Import Audio... (Ctrl+Shift+I) in the "
          "project window, or start sonavel with --audio FILE.\n"},
+        // No cap by duration: a low rate keeps two hours small.
+        {"a two-hour clip comes back whole", twoHours, "(mult *track* 0.5)", 1, 100, 720000, 0.5f,
+         "Nyquist script returned a sound: mono, 2:00:00.000", ""},
+        {"channels at two rates come back at the higher one", nullptr,
+         "(vector (osc 60 1) (force-srate 22050 (osc 60 1)))", 2, 44100, 44100, 0.0f,
+         "Nyquist script returned a sound: stereo, 1.000 s; its right channel, at 22050 Hz, was "
+         "resampled to the left channel's 44100 Hz",
+         "its right channel, at 22050 Hz, was resampled to the left channel's 44100 Hz", 0, true},
+        {"a result beyond the budget is refused whole", mono, "(mult *track* 0.5)", 1, 22050, 33075,
+         1.0f,
+         "The Nyquist script returned a sound longer than the host takes whole: a result may "
+         "hold 100.0 kB of samples (the budget set for this session), that is 1.134 s of mono "
+         "audio at 22050 Hz. The audio is unchanged.",
+         "The Nyquist script returned a sound longer than the host takes whole", 100000},
+        {"a sound without end is refused, not cut", nullptr, "(osc 60 1000000)", 0, 0, 0, 0.0f,
+         "The Nyquist script returned a sound longer than the host takes whole: a result may "
+         "hold 100.0 kB of samples (the budget set for this session), that is 0.567 s of mono "
+         "audio at 44100 Hz. The audio is unchanged.",
+         "The Nyquist script returned a sound longer than the host takes whole", 100000},
     };
     for (const TrackCase& c : cases) {
         SCOPED_TRACE(c.name);
         mProject->StartWithClip(c.start);
+        SetResultBudget(c.budget);
         Run(c.script);
+        SetResultBudget(0);
         const ClipPtr after = mProject->GetClip();
         EXPECT_TRUE(Status().StartsWith(c.status)) << Utf8(Status());
         EXPECT_TRUE(mView->GetValue().Contains(c.output)) << Utf8(mView->GetValue());
@@ -136,6 +167,15 @@ TEST_F(TrackTest, TheClipGoesToTheScriptAndItsSoundComesBack) {
             for (int ch = 0; ch < c.channels; ++ch) {
                 EXPECT_NEAR(ChannelPeak(*after, ch), c.peakRatio * ChannelPeak(*c.start, ch), 1e-6);
             }
+        }
+        if (c.alike) {
+            // Away from the ends, where resampling rings: sample for sample the same.
+            float worst = 0;
+            for (size_t i = c.frames / 10; i < c.frames * 9 / 10; ++i) {
+                worst =
+                    std::max(worst, std::fabs(after->GetSamples(0)[i] - after->GetSamples(1)[i]));
+            }
+            EXPECT_LT(worst, 0.01f);
         }
     }
 }
@@ -253,13 +293,194 @@ TEST_F(TrackTest, ImportShowsTheClipAndExportKeepsIt) {
     EXPECT_TRUE(error.Contains(".wav")) << Utf8(error);
 }
 
-TEST_F(TrackTest, PlayWithNoDeviceSaysSoInTheStatusBarAndLeavesTheEngineFree) {
-    UseAlsaConfig(TempDir(), kNoSoundCard);
+// Without a device Play says so; with a configuration that makes the sound library end the
+// process in its device scan (an empty ALSA configuration file), a trial scan in a child
+// process dies in its place, and Play says so too, every time it is pressed.
+// What an import says in the status bar, through the window's own command: how many samples
+// are not numbers (a run still gets them as they are), or why the file was refused, a named
+// pipe nobody writes to among them.
+TEST_F(TrackTest, ImportSaysWhatItTookOrWhyItRefused) {
+    std::vector<float> odd(1000, 0.25f);
+    odd[100] = odd[101] = std::numeric_limits<float>::quiet_NaN();
+    odd[900] = -std::numeric_limits<float>::infinity();
+    const ClipPtr withNan = std::make_shared<Clip>(std::vector<std::vector<float>>{odd}, 8000, "x");
+    const wxString nanFile = wxFileName(TempDir(), "nan.wav").GetFullPath();
+    wxString error;
+    ASSERT_TRUE(WriteSoundFile(*withNan, nanFile, SoundFileFormat::FloatWav, &error));
+    const wxString pipe = wxFileName(TempDir(), "pipe.wav").GetFullPath();
+    ASSERT_EQ(0, mkfifo(Utf8(pipe).c_str(), 0600));
+    struct Case {
+        wxString path;
+        bool takes;
+        const char* says;
+    };
+    const Case cases[] = {
+        {pipe, false, "it is a named pipe (FIFO), not a sound file"},
+        {nanFile, true,
+         "; it holds 3 samples that are not finite numbers (NaN or infinity), marked across the "
+         "waveform in orange"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(Utf8(c.path));
+        mProject->StartWithClip(nullptr);
+        if (c.takes) {
+            wxTEST_DIALOG(Send(IDM_AUDIO_IMPORT), ExpectFileDialog(c.path));
+        } else {
+            wxTEST_DIALOG(Send(IDM_AUDIO_IMPORT), ExpectFileDialog(c.path),
+                          wxExpectModal<wxMessageDialog>(wxID_OK));
+        }
+        EXPECT_TRUE(Status().Contains(c.path)) << Utf8(Status());
+        EXPECT_TRUE(Status().Contains(c.says)) << Utf8(Status());
+        EXPECT_EQ(mProject->GetClip() != nullptr, c.takes);
+    }
+    // The last import's samples reach a run, and come back, as they are.
+    ASSERT_NE(mProject->GetClip(), nullptr);
+    EXPECT_TRUE(std::isnan(mProject->GetClip()->GetPeak()));
+    ASSERT_TRUE(Run("*track*"));
+    const ClipPtr back = mProject->GetClip();
+    ASSERT_EQ(back->GetFrames(), odd.size());
+    EXPECT_TRUE(std::isnan(back->GetSamples(0)[100]));
+    EXPECT_TRUE(std::isnan(back->GetSamples(0)[101]));
+    EXPECT_EQ(back->GetSamples(0)[900], odd[900]);
+    EXPECT_EQ(back->GetNonFinite(), 3u);
+}
+
+// Long work shows its progress after half a second, with Cancel, while the other windows
+// wait: an import, an export, and a run's hand-over of the clip and taking back of its sound.
+// Cancelled half-way, the clip and the file are as they were, and nothing is left behind.
+TEST_F(TrackTest, LongWorkCancelledHalfWayLeavesTheClipAndTheFile) {
+    using Clock = std::chrono::steady_clock;
+    const ClipPtr start = Tone(1, 44100, 1.0, "start");
+    const ClipPtr longer = Tone(2, 44100, 10.0, "long");
+    const wxString folder = wxFileName(TempDir(), "sounds").GetFullPath();
+    ASSERT_TRUE(wxFileName::Mkdir(folder));
+    const wxString longFile = wxFileName(folder, "long.wav").GetFullPath();
+    const wxString oldFile = wxFileName(folder, "old.wav").GetFullPath();
+    wxString error;
+    ASSERT_TRUE(WriteSoundFile(*longer, longFile, SoundFileFormat::FloatWav, &error));
+    ASSERT_TRUE(WriteSoundFile(*start, oldFile, SoundFileFormat::FloatWav, &error));
+    // Half-way the work waits, as on a slow disk, until Cancel has been pressed.
+    std::atomic<bool> pressed{false};
+    LongWork::SetStepObserver([&pressed](uint64_t done, uint64_t total) {
+        const Clock::time_point giveUp = Clock::now() + std::chrono::seconds(20);
+        while (done * 2 >= total && !pressed && Clock::now() < giveUp) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+    });
+    struct Case {
+        const char* name;
+        std::function<void()> act;
+        ClipPtr clip;       // the project's clip
+        const char* says;   // the status bar says this, in the end
+        bool quit = false;  // instead of Cancel, the host asks its runs to stop (to quit)
+    };
+    const Case cases[] = {
+        {"import", [&] { wxTEST_DIALOG(Send(IDM_AUDIO_IMPORT), ExpectFileDialog(longFile)); },
+         start, "cancelled"},
+        {"export", [&] { wxTEST_DIALOG(Send(IDM_AUDIO_EXPORT), ExpectFileDialog(oldFile)); },
+         longer, "cancelled"},
+        {"a run's hand-over of the clip", [&] { EXPECT_FALSE(RunEffect("(mult *track* 0.5)").ok); },
+         longer, "cancelled"},
+        {"a run's taking back of its sound", [&] { EXPECT_FALSE(RunEffect("(osc 60 10)").ok); },
+         nullptr, "cancelled"},
+        {"a quit during a run's hand-over",
+         [&] { EXPECT_FALSE(RunEffect("(mult *track* 0.5)").ok); }, longer,
+         "Nyquist script stopped", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        pressed = false;
+        mProject->StartWithClip(c.clip);
+        bool othersDisabled = false;
+        Clock::duration shownAfter{};
+        Clock::time_point begun = Clock::now();
+        wxTimer user;
+        user.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
+            wxWindow* dialog = nullptr;
+            for (wxWindow* win : wxTopLevelWindows) {
+                if (win->GetName() == LongWork::kDialogName && win->IsShown()) {
+                    dialog = win;
+                }
+            }
+            if (!dialog || pressed) {
+                return;
+            }
+            shownAfter = Clock::now() - begun;
+            othersDisabled = !mProject->IsEnabled() && !mFrame->IsEnabled();
+            if (c.quit) {
+                mProject->StopRunningEffects();
+            } else {
+                wxWindow* cancel = dialog->FindWindow(wxID_CANCEL);
+                ASSERT_NE(cancel, nullptr);
+                wxCommandEvent click(wxEVT_BUTTON, wxID_CANCEL);
+                click.SetEventObject(cancel);
+                cancel->ProcessWindowEvent(click);
+            }
+            pressed = true;
+        });
+        user.Start(20);
+        c.act();
+        user.Stop();
+        EXPECT_TRUE(pressed) << "no progress was shown";
+        // The wait is counted from before the file dialog or the run, so it is at least this.
+        EXPECT_GE(shownAfter, LongWork::kQuietTime);
+        EXPECT_TRUE(othersDisabled);
+        EXPECT_TRUE(mProject->IsEnabled());
+        EXPECT_EQ(mProject->GetClip(), c.clip);
+        EXPECT_FALSE(mProject->GetHistory().CanUndo());
+        EXPECT_TRUE(Status().Contains(c.says)) << Utf8(Status());
+        const ClipPtr old = ReadSoundFile(oldFile, &error);
+        ASSERT_NE(old, nullptr) << Utf8(error);
+        EXPECT_EQ(old->GetSamples(0), start->GetSamples(0));
+        wxArrayString files;
+        wxDir::GetAllFiles(folder, &files, wxEmptyString, wxDIR_FILES | wxDIR_HIDDEN);
+        EXPECT_EQ(files.size(), 2u);
+    }
+    LongWork::SetStepObserver({});
+}
+
+// While a run goes on, the status bar's last field says how long it has taken.
+TEST_F(TrackTest, ARunShowsItsElapsedTimeInTheStatusBarWhileItRuns) {
+    std::set<wxString> seen;
+    RunEffect("(loop)", [&](NyquistEffect& effect) {
+        seen.insert(Status(SonavelProject::kWorkField));
+        if (seen.count("Running: 0:01")) {
+            effect.Stop();
+        }
+    });
+    EXPECT_EQ(seen.count("Running: 0:00"), 1u);
+    EXPECT_EQ(seen.count("Running: 0:01"), 1u);
+    for (const wxString& text : seen) {
+        EXPECT_TRUE(text.StartsWith("Running: ")) << Utf8(text);
+    }
+    EXPECT_EQ(Status(SonavelProject::kWorkField), "");
+}
+
+TEST_F(TrackTest, PlayThatCannotPlaySaysWhyInTheStatusBarAndLeavesTheEngineFree) {
+    struct Case {
+        const char* name;
+        const char* configuration;
+        const char* status;
+    };
+    const Case cases[] = {
+        {"no sound card", kNoSoundCard, "Cannot play"},
+        {"an empty configuration", "",
+         "Cannot play: the audio system ended its scan of the devices with signal 6"},
+    };
     mProject->StartWithClip(Tone(1, 44100, 1.0));
-    Send(IDM_AUDIO_PLAY);
-    EXPECT_TRUE(Status().StartsWith("Cannot play")) << Utf8(Status());
-    EXPECT_FALSE(mProject->IsPlaying());
-    EXPECT_FALSE(gAudioIO->IsBusy());
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const wxString folder = wxFileName(TempDir(), c.name).GetFullPath();
+        ASSERT_TRUE(wxFileName::Mkdir(folder));
+        UseAlsaConfig(folder, c.configuration);
+        for (int press = 0; press < 2; ++press) {
+            mProject->SetStatusText("");
+            Send(IDM_AUDIO_PLAY);
+            EXPECT_TRUE(Status().StartsWith(c.status)) << Utf8(Status());
+            EXPECT_FALSE(mProject->IsPlaying());
+            EXPECT_FALSE(gAudioIO->IsBusy());
+        }
+    }
 }
 
 TEST_F(TrackTest, SpacePlaysAndStopsOnALSAsNullDevice) {
