@@ -59,6 +59,14 @@ void NyqTextCtrl::RebuildParenMaps() {
     mIndex.Invalidate();
 }
 
+const GapText* NyqTextCtrl::ScanText() {
+    if (!TextIsKept()) {
+        return nullptr;
+    }
+    mIndex.Refresh(mText);
+    return &mText;
+}
+
 bool NyqTextCtrl::TextIsKept() const {
     return mNative && mNative->Attached() && !mTextStale;
 }

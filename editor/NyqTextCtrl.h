@@ -61,6 +61,12 @@ class NyqTextCtrl : public wxTextCtrl {
     bool CanRedo() const override;
     void Redo() override;
 
+    // ---- for help at the caret: the text as the paren scan reads it, and its index ----
+    // Both brought up to date first; null where the control keeps no copy of its text (the
+    // read-only output view).
+    const GapText* ScanText();
+    const ParenIndex& ScanIndex() const { return mIndex; }
+
   protected:
     // SetValue and ChangeValue (a file loaded, the editor re-created) start a fresh history.
     void DoSetValue(const wxString& value, int flags) override;

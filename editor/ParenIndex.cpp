@@ -338,3 +338,65 @@ std::string ParenIndex::Verify(const GapText& text) const {
     }
     return {};
 }
+
+// ---- where a caret stands ------------------------------------------------------------------
+
+long ParenIndex::EnclosingOpen(long pos) const {
+    // Back from the caret a whole form at a time: the nearest paren before `x` is either a ')'
+    // of a form that ends before the caret (stepped over to its '('), or a '(' still open at
+    // the caret. Stray ')' pair with nothing and do not count.
+    auto lastKeyBefore = [](const ParenMap& map, long x, size_t* at) {
+        *at = map.LowerBound(x);
+        return *at == 0 ? -1L : long(map.Real(map.mEntries[*at - 1].key));
+    };
+    size_t at = 0;
+    long x = pos;
+    for (int step = 0; step < kMaxEnclosingSteps; ++step) {
+        const long open =
+            std::max(lastKeyBefore(mOpenToClose, x, &at), lastKeyBefore(mUnmatchedOpens, x, &at));
+        const long close = lastKeyBefore(mCloseToOpen, x, &at);
+        if (close < open || close < 0) {
+            return open;
+        }
+        x = mCloseToOpen.Real(mCloseToOpen.mEntries[at - 1].value);
+    }
+    return -1;
+}
+
+long ParenIndex::CloseOf(long open) const {
+    long close = -1;
+    if (mOpenToClose.Find(open, &close)) {
+        return close;
+    }
+    return mUnmatchedOpens.Find(open) ? -1 : -2;
+}
+
+ParenIndex::Lexical ParenIndex::LexicalAt(const GapText& text, long pos) const {
+    pos = std::min(pos, long(text.Length()));
+    if (pos <= 0 || mBlocks.empty()) {
+        return Lexical::Code;
+    }
+    // The scan again from the start of the block holding the caret, where its state is kept:
+    // at most kMaxBlock characters.
+    size_t b = 0, start = 0;
+    while (b + 1 < mBlocks.size() && start + mBlocks[b].length < size_t(pos)) {
+        start += mBlocks[b].length;
+        ++b;
+    }
+    mLexScanner.Resume(mLexOpens, mLexCloses, nullptr, long(start), mBlocks[b].lex);
+    for (size_t from = start; from < size_t(pos);) {
+        const std::string_view piece = text.PieceAt(from);
+        const size_t take = std::min(size_t(pos) - from, piece.size());
+        mLexScanner.Feed(piece.data(), take);
+        from += take;
+    }
+    switch (mLexScanner.LexState().state) {
+        case ParenScanner::Lex::State::String:
+            return Lexical::String;
+        case ParenScanner::Lex::State::LineComment:
+        case ParenScanner::Lex::State::BlockComment:
+            return Lexical::Comment;
+        default:
+            return Lexical::Code;
+    }
+}
