@@ -48,7 +48,10 @@ Kettova::Kettova()
       mFileNotice(nullptr),
       mRecoveryStore(nullptr),
       mRecoveryTimer(nullptr),
-      mOutputLinesDropped(0) {
+      mOutputLinesDropped(0),
+      mStatusBar(nullptr),
+      mStatusCaret(-1),
+      mHelp(nullptr) {
     mScriptFile = wxFileName(Read(settings::Path));
     mAutoLoadLast = Read(settings::AutoLoad);
     mWrapLines = Read(settings::AutoWrap);
@@ -67,6 +70,8 @@ Kettova::Kettova()
     ShuttleGui S(this, eIsCreating);
     BuildPanes(S);
     BuildMenuBar();
+    BuildStatusBar();
+    StartHelp();
     RecreateToolbar(mUseLargeIcons);
 
     const long x = Read(settings::WindowX);
@@ -113,6 +118,7 @@ void Kettova::ApplyFonts() {
 }
 
 Kettova::~Kettova() {
+    FinishHelp();
     FinishRecovery();
     const bool maximized = IsMaximized();
     Write(settings::WindowMaximized, maximized);

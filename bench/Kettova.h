@@ -14,6 +14,7 @@
 #include "bench/CommandIds.h"
 #include "host/TextDecoding.h"
 
+class HelpState;
 class NyqTextCtrl;
 class NyquistEffect;
 class RecoveryStore;
@@ -22,7 +23,9 @@ class ShuttleGui;
 class wxSplitterWindow;
 class wxInfoBar;
 class wxStaticBox;
+class wxTimerEvent;
 class wxUpdateUIEvent;
+class WorkbenchStatusBar;
 
 class Kettova final : public wxFrame {
   public:
@@ -146,6 +149,34 @@ class Kettova final : public wxFrame {
     // Asks the run in progress, if any, to end; OnRunGo returns soon after.
     void StopRun();
 
+    // ---- status bar: the hint's field, the caret's line and column (bench/StatusBar.cpp) ----
+    void BuildStatusBar();
+    // Shows where the caret of the script editor is, and the hint there (help/).
+    void OnUpdateCaretStatus(wxUpdateUIEvent& event);
+    // Edit > Go to > Line... (bench/Commands.cpp).
+    void OnGoToLine(wxCommandEvent& event);
+
+    // ---- help while writing: signature hint, F1, completion (help/) ----
+    // help/SignatureHint.cpp: the knowledge read at first need, the hint at the caret.
+    void StartHelp();
+    void FinishHelp();
+    // Each change of the script's text.
+    void NoteScriptChanged();
+    void UpdateSignatureHint();
+    // A short message in the hint's field, announced.
+    void TellInHintField(const wxString& message);
+    void OnReferenceWait(wxTimerEvent& event);
+    void OnDefinitionsPause(wxTimerEvent& event);
+    // help/HelpCommands.cpp: Help > Nyquist Reference (F1).
+    void OnHelpReference(wxCommandEvent& event);
+    void OnUpdateHelpReference(wxUpdateUIEvent& event);
+    // help/Completion.cpp: the list of names at the caret.
+    void OnCompleteName(wxCommandEvent& event);
+    void OpenCompletion(bool automatic);
+    void RefreshCompletion();
+    void OnCompletionPause(wxTimerEvent& event);
+    void OnCompletionChosen(wxCommandEvent& event);
+
     // ---- members ----
     wxStaticBox* mScriptGroup;
     wxStaticBox* mOutputGroup;
@@ -178,6 +209,10 @@ class Kettova final : public wxFrame {
     // Lines dropped so far from the top of the output view, which keeps only the latest
     // (run/OutputLog.cpp).
     long mOutputLinesDropped;
+    // ---- members of the status bar and of the help (bench/StatusBar.cpp, help/) ----
+    WorkbenchStatusBar* mStatusBar;
+    long mStatusCaret;
+    HelpState* mHelp;
 
     wxDECLARE_EVENT_TABLE();
 };

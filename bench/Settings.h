@@ -16,9 +16,9 @@ struct NumberSetting {
     long defaultValue;
 };
 
-// Default: empty.
 struct TextSetting {
     const char* key;
+    const char* defaultValue = "";
 };
 
 // Default: the system font. Stored as the toolkit's native font description.
@@ -45,6 +45,10 @@ inline constexpr FontSetting OutputFont{"Kettova/OutputFont"};
 inline constexpr FlagSetting FindDown{"Kettova/Find/Down", false};
 inline constexpr FlagSetting FindWord{"Kettova/Find/Word", false};
 inline constexpr FlagSetting FindCase{"Kettova/Find/Case", false};
+// ---- help while writing: where the installed Nyquist package keeps its manual and word list ----
+inline constexpr TextSetting ManualFolder{"Kettova/ManualFolder", "/usr/share/doc/nyquist/doc"};
+inline constexpr TextSetting WordListFile{"Kettova/WordListFile",
+                                          "/usr/share/nyquist/jnyqide/NyquistWords.txt"};
 }  // namespace settings
 
 // Reads from gPrefs. A missing key, or a stored value that is not a whole number (for a flag

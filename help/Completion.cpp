@@ -1,0 +1,193 @@
+// Completion of names at the caret: Ctrl+Space, or a pause after two characters of a name typed
+// after '('. The list holds the names that start with what is typed, then those that contain
+// it, the script's own first; choosing one puts it in place of what was typed, one undo step.
+#include <algorithm>
+#include <string>
+#include <unordered_set>
+#include <vector>
+
+#include <wx/intl.h>
+#include <wx/textctrl.h>
+
+#include "bench/Kettova.h"
+#include "editor/NyqTextCtrl.h"
+#include "help/CallAtCaret.h"
+#include "help/CompletionList.h"
+#include "help/HelpState.h"
+#include "help/HelpText.h"
+#include "help/NyquistReference.h"
+#include "help/ScriptDefinitions.h"
+
+namespace {
+
+// Enough for any prefix a user pages through; Ctrl+Space on nothing offers every name.
+constexpr size_t kMaxRows = 1000;
+constexpr int kVisibleRows = 10;
+
+std::string Lower(std::string s) {
+    for (char& c : s) {
+        c = char(std::tolower(static_cast<unsigned char>(c)));
+    }
+    return s;
+}
+
+std::vector<CompletionList::Row> Candidates(const wxString& typed, const HelpState& help) {
+    const std::string key = Lower(typed.utf8_string());
+    std::vector<CompletionList::Row> rows;
+    std::unordered_set<std::string> offered;
+    // The script's own names: the definition that wins for each, in alphabetical order.
+    std::vector<const ScriptDefinition*> own;
+    for (const ScriptDefinition& def : help.definitions.All()) {
+        if (help.definitions.Find(def.name) == &def) {
+            own.push_back(&def);
+        }
+    }
+    std::sort(own.begin(), own.end(), [](const ScriptDefinition* a, const ScriptDefinition* b) {
+        return a->name < b->name;
+    });
+    for (const bool prefix : {true, false}) {
+        for (const ScriptDefinition* def : own) {
+            const size_t at = def->name.find(key);
+            if ((prefix ? at == 0 : at != 0 && at != std::string::npos) &&
+                offered.insert(def->name).second) {
+                rows.push_back(
+                    {FromManualText(def->signature.Name()), FromManualText(def->signature.Text())});
+            }
+        }
+    }
+    if (help.reference) {
+        for (const NyquistReference::Entry* entry : help.reference->Complete(key, kMaxRows)) {
+            if (rows.size() >= kMaxRows) {
+                break;
+            }
+            if (offered.insert(entry->name).second) {
+                rows.push_back(
+                    {FromManualText(entry->name),
+                     FromManualText(entry->signature.Empty() ? entry->name
+                                                             : entry->signature.Text())});
+            }
+        }
+    }
+    return rows;
+}
+
+// The name being typed: from its start to the caret; `from` is the caret if none.
+wxString TypedName(NyqTextCtrl* editor, const GapText& text, long caret, long* from) {
+    long to = caret;
+    *from = caret;
+    if (SymbolAround(text, caret, from, &to) && *from < caret) {
+        return editor->GetRange(*from, caret);
+    }
+    *from = caret;
+    return {};
+}
+
+}  // namespace
+
+void Kettova::OnCompleteName(wxCommandEvent&) {
+    OpenCompletion(false);
+}
+
+void Kettova::OpenCompletion(bool automatic) {
+    if (!mHelp) {
+        return;
+    }
+    const GapText* text = mScriptEditor->ScanText();
+    if (!text) {
+        return;
+    }
+    const long caret = mScriptEditor->GetInsertionPoint();
+    if (mScriptEditor->ScanIndex().LexicalAt(*text, caret) != ParenIndex::Lexical::Code) {
+        if (!automatic) {
+            TellInHintField(_("Names are not completed in a string or a comment."));
+        }
+        return;
+    }
+    long from = caret;
+    const wxString typed = TypedName(mScriptEditor, *text, caret, &from);
+    if (mHelp->definitionsStale) {
+        mHelp->RefreshDefinitions(mScriptEditor);
+    }
+    const NyquistReference& reference = mHelp->Reference();
+    const std::vector<CompletionList::Row> rows = Candidates(typed, *mHelp);
+    if (!reference.HasManual() && !reference.HasWordList() && !mHelp->toldMissing) {
+        mHelp->toldMissing = true;
+        TellInHintField(MissingReferenceMessage());
+    }
+    if (rows.empty()) {
+        if (!automatic) {
+            TellInHintField(wxString::Format(_("No name starts with or contains \"%s\"."), typed));
+        }
+        return;
+    }
+    if (automatic && rows.size() == 1 && rows[0].name.CmpNoCase(typed) == 0) {
+        return;  // nothing to add
+    }
+    mHelp->completionFrom = from;
+    if (!mHelp->list) {
+        mHelp->list = new CompletionList(this, IDC_COMPLETION_LIST);
+    }
+    // Under the caret's line, or above it where the window ends first; as wide as a long
+    // signature, within the window.
+    const wxSize room = GetClientSize();
+    const int rowHeight = mHelp->list->GetCharHeight() + 8;
+    const int height = std::min(room.y, rowHeight * kVisibleRows + 8);
+    const int width = std::min(room.x, std::max(360, mHelp->list->GetCharWidth() * 64));
+    wxPoint at = mScriptEditor->PositionToCoords(caret);
+    if (at == wxDefaultPosition) {
+        at = wxPoint(0, 0);
+    }
+    const wxPoint top = ScreenToClient(mScriptEditor->ClientToScreen(at));
+    const int lineHeight = mScriptEditor->GetCharHeight() + 4;
+    int y = top.y + lineHeight;
+    if (y + height > room.y) {
+        y = std::max(0, top.y - height);
+    }
+    const int x = std::max(0, std::min(top.x, room.x - width));
+    mHelp->list->Open(mScriptEditor, rows, wxRect(x, y, width, height));
+}
+
+void Kettova::RefreshCompletion() {
+    CompletionList* list = mHelp->list;
+    const GapText* text = mScriptEditor->ScanText();
+    const long caret = mScriptEditor->GetInsertionPoint();
+    long from = caret;
+    const wxString typed = text ? TypedName(mScriptEditor, *text, caret, &from) : wxString();
+    if (!text || typed.empty() || from != mHelp->completionFrom) {
+        list->Close(true);
+        return;
+    }
+    const std::vector<CompletionList::Row> rows = Candidates(typed, *mHelp);
+    if (rows.empty()) {
+        list->Close(true);
+        return;
+    }
+    list->Fill(rows);
+}
+
+void Kettova::OnCompletionPause(wxTimerEvent&) {
+    if (mHelp && wxWindow::FindFocus() == mScriptEditor &&
+        mScriptEditor->GetInsertionPoint() == mHelp->pauseCaret) {
+        OpenCompletion(true);
+    }
+}
+
+void Kettova::OnCompletionChosen(wxCommandEvent&) {
+    if (!mHelp || !mHelp->list) {
+        return;
+    }
+    const wxString name = mHelp->list->SelectedName();
+    mHelp->list->Close(true);
+    if (name.empty()) {
+        return;
+    }
+    const long caret = mScriptEditor->GetInsertionPoint();
+    const long from = mHelp->completionFrom >= 0 && mHelp->completionFrom <= caret
+                          ? mHelp->completionFrom
+                          : caret;
+    const long end = from + long(name.length());
+    mHelp->noPauseAt = end;
+    // One change of the program's: one undo step takes it back.
+    mScriptEditor->Replace(from, caret, name);
+    mScriptEditor->SetInsertionPoint(end);
+}
