@@ -16,6 +16,7 @@ class WorkbenchStatusBar : public wxStatusBar {
     // is told it at once. An empty hint clears the field.
     void SetHint(const wxString& markup, const wxString& spoken, bool announce);
     const wxString& Hint() const { return mHint; }
+    const wxString& HintMarkup() const { return mMarkup; }
     // Line and column from 1.
     void SetCaretPosition(long line, long column);
     wxString CaretText() const { return GetStatusText(1); }

@@ -82,6 +82,30 @@ wxString TypedName(NyqTextCtrl* editor, const GapText& text, long caret, long* f
     return {};
 }
 
+// Where the list goes in `window`: under the line of the name being completed, starting where
+// the name starts (above the line where the window ends first); as wide as a long signature and
+// as high as its rows, within the window.
+wxRect ListPlace(wxWindow* window, NyqTextCtrl* editor, CompletionList* list, long from,
+                 size_t rows) {
+    const wxSize room = window->GetClientSize();
+    const int rowHeight = list->GetCharHeight() + 8;
+    const int height = std::min(
+        room.y, rowHeight * int(std::min<size_t>(std::max<size_t>(rows, 1), kVisibleRows)) + 8);
+    const int width = std::min(room.x, std::max(360, list->GetCharWidth() * 64));
+    wxPoint at = editor->PositionToCoords(from);
+    if (at == wxDefaultPosition) {
+        at = wxPoint(0, 0);
+    }
+    const wxPoint top = window->ScreenToClient(editor->ClientToScreen(at));
+    const int lineHeight = editor->GetCharHeight() + 4;
+    int y = top.y + lineHeight;
+    if (y + height > room.y) {
+        y = std::max(0, top.y - height);
+    }
+    const int x = std::max(0, std::min(top.x, room.x - width));
+    return wxRect(x, y, width, height);
+}
+
 }  // namespace
 
 void Kettova::OnCompleteName(wxCommandEvent&) {
@@ -127,24 +151,8 @@ void Kettova::OpenCompletion(bool automatic) {
     if (!mHelp->list) {
         mHelp->list = new CompletionList(this, IDC_COMPLETION_LIST);
     }
-    // Under the caret's line, or above it where the window ends first; as wide as a long
-    // signature, within the window.
-    const wxSize room = GetClientSize();
-    const int rowHeight = mHelp->list->GetCharHeight() + 8;
-    const int height = std::min(room.y, rowHeight * kVisibleRows + 8);
-    const int width = std::min(room.x, std::max(360, mHelp->list->GetCharWidth() * 64));
-    wxPoint at = mScriptEditor->PositionToCoords(caret);
-    if (at == wxDefaultPosition) {
-        at = wxPoint(0, 0);
-    }
-    const wxPoint top = ScreenToClient(mScriptEditor->ClientToScreen(at));
-    const int lineHeight = mScriptEditor->GetCharHeight() + 4;
-    int y = top.y + lineHeight;
-    if (y + height > room.y) {
-        y = std::max(0, top.y - height);
-    }
-    const int x = std::max(0, std::min(top.x, room.x - width));
-    mHelp->list->Open(mScriptEditor, rows, wxRect(x, y, width, height));
+    mHelp->list->Open(mScriptEditor, rows,
+                      ListPlace(this, mScriptEditor, mHelp->list, from, rows.size()));
 }
 
 void Kettova::RefreshCompletion() {
@@ -163,6 +171,7 @@ void Kettova::RefreshCompletion() {
         return;
     }
     list->Fill(rows);
+    list->SetSize(ListPlace(this, mScriptEditor, list, from, rows.size()));
 }
 
 void Kettova::OnCompletionPause(wxTimerEvent&) {
