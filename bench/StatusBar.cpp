@@ -23,10 +23,7 @@ void Kettova::OnUpdateCaretStatus(wxUpdateUIEvent& event) {
     // (which sets mStatusCaret to -1).
     const long caret = mScriptEditor->GetInsertionPoint();
     if (caret != mStatusCaret) {
-        long column = 0, line = 0;
-        if (mScriptEditor->PositionToXY(caret, &column, &line)) {
-            mStatusBar->SetCaretPosition(line + 1, column + 1);
-        }
+        mStatusBar->ShowCaret(*mScriptEditor, caret);
         mStatusCaret = caret;
     }
     UpdateSignatureHint();

@@ -9,9 +9,9 @@ namespace {
 
 const Signature* SignatureOf(const std::string& name, const ScriptDefinitions& definitions,
                              const NyquistReference* reference, bool* fromScript) {
-    if (const ScriptDefinition* def = definitions.Find(name)) {
+    if (const ScriptDefinition* def = definitions.Find(name); def && !def->GetSignature().Empty()) {
         *fromScript = true;
-        return &def->signature;
+        return &def->GetSignature();
     }
     if (reference) {
         if (const NyquistReference::Entry* entry = reference->Find(name);

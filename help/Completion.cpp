@@ -50,8 +50,10 @@ std::vector<CompletionList::Row> Candidates(const wxString& typed, const HelpSta
             const size_t at = def->name.find(key);
             if ((prefix ? at == 0 : at != 0 && at != std::string::npos) &&
                 offered.insert(def->name).second) {
+                const Signature& signature = def->GetSignature();
                 rows.push_back(
-                    {FromManualText(def->signature.Name()), FromManualText(def->signature.Text())});
+                    {FromManualText(signature.Empty() ? def->name : signature.Name()),
+                     FromManualText(signature.Empty() ? def->header : signature.Text())});
             }
         }
     }

@@ -12,6 +12,7 @@
 
 class CompletionList;
 class NyqTextCtrl;
+class WorkbenchStatusBar;
 class NyquistReference;
 class ReferenceLoad;
 
@@ -23,6 +24,13 @@ class HelpState {
     const NyquistReference& Reference();
     // Finds the script's definitions in `editor` again.
     void RefreshDefinitions(NyqTextCtrl* editor);
+    // Each change of the text of `editor`: the hint and the definitions are due again, and two
+    // characters of a name typed after '(' start the pause after which the completion list
+    // opens by itself. True if the completion list is open (its rows are due again).
+    bool NoteTextChanged(NyqTextCtrl* editor);
+    // Shows the hint at the caret of `editor` in `bar`, if the caret moved or the text changed
+    // since; starts reading the reference at the first need (the caret in a call).
+    void ShowHint(NyqTextCtrl* editor, WorkbenchStatusBar* bar);
 
     // ---- the installed reference: started at first need, then polled until read ----
     std::shared_ptr<ReferenceLoad> load;

@@ -11,42 +11,19 @@ wxString FromManualText(const std::string& text) {
                                          : utf8;
 }
 
-wxString EscapeMarkup(const wxString& text) {
-    wxString out;
-    out.reserve(text.length());
-    for (const wxUniChar c : text) {
-        switch (c.GetValue()) {
-            case '&':
-                out += "&amp;";
-                break;
-            case '<':
-                out += "&lt;";
-                break;
-            case '>':
-                out += "&gt;";
-                break;
-            case '"':
-                out += "&quot;";
-                break;
-            case '\'':
-                out += "&apos;";
-                break;
-            default:
-                out += c;
-        }
-    }
-    return out;
-}
-
-wxString HintMarkup(const Signature& signature, int param) {
+void HintParts(const Signature& signature, int param, wxString* before, wxString* marked,
+               wxString* after) {
     const std::string& text = signature.Text();
     if (param < 0 || size_t(param) >= signature.Params().size()) {
-        return EscapeMarkup(FromManualText(text));
+        *before = FromManualText(text);
+        marked->clear();
+        after->clear();
+        return;
     }
     const Signature::Param& p = signature.Params()[size_t(param)];
-    return EscapeMarkup(FromManualText(text.substr(0, p.begin))) + "<b>" +
-           EscapeMarkup(FromManualText(text.substr(p.begin, p.end - p.begin))) + "</b>" +
-           EscapeMarkup(FromManualText(text.substr(p.end)));
+    *before = FromManualText(text.substr(0, p.begin));
+    *marked = FromManualText(text.substr(p.begin, p.end - p.begin));
+    *after = FromManualText(text.substr(p.end));
 }
 
 wxString MissingReferenceMessage() {

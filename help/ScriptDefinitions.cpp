@@ -1,5 +1,6 @@
 #include "help/ScriptDefinitions.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstring>
 #include <utility>
@@ -11,6 +12,7 @@
 namespace {
 
 constexpr size_t kMaxParams = 4096;  // characters of one parameter list that are read
+constexpr size_t kMaxHead = 4096;    // from the defun's '(' to its parameter list
 
 bool IsSpace(char c) {
     return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v';
@@ -65,12 +67,8 @@ std::vector<ScriptDefinition> FindScriptDefinitions(const GapText& text, const P
         if (!defun && !WordAfter(text, open, "defmacro")) {
             continue;
         }
-        // Only a '(' in code: the index holds no paren of a string or a comment.
-        const long close = index.CloseOf(long(open));
-        if (close == -2) {
-            continue;
-        }
-        const size_t end = close >= 0 ? size_t(close) : length;
+        // The name and the parameter list follow within a few lines.
+        const size_t end = std::min(length, open + kMaxHead);
         size_t i = SkipBlanks(text, open + 1 + (defun ? 5 : 8), end);
         const size_t nameAt = i;
         while (i < end && !EndsSymbol(text.At(i))) {
@@ -84,13 +82,16 @@ std::vector<ScriptDefinition> FindScriptDefinitions(const GapText& text, const P
         if (i >= end || text.At(i) != '(') {
             continue;
         }
+        // A parameter list in code, closed: the index holds no paren of a string or a comment
+        // (and a "(defun" in one has its list there too).
         const long paramsClose = index.CloseOf(long(i));
         if (paramsClose < 0 || size_t(paramsClose) - i > kMaxParams) {
             continue;
         }
         ScriptDefinition def;
         const std::string name = text.Substr(nameAt, nameEnd - nameAt);
-        std::string params;
+        std::string& params = def.header;
+        params = "(" + name + " ";
         for (size_t k = i + 1; k < size_t(paramsClose); ++k) {
             const char c = text.At(k);
             if (c == ';') {  // a comment among the parameters
@@ -101,10 +102,7 @@ std::vector<ScriptDefinition> FindScriptDefinitions(const GapText& text, const P
                 params += c;
             }
         }
-        def.signature = Signature::Parse("(" + name + " " + params + ")");
-        if (def.signature.Empty()) {
-            continue;
-        }
+        params += ')';
         def.name = name;
         for (char& c : def.name) {
             c = char(std::tolower(static_cast<unsigned char>(c)));
@@ -115,6 +113,14 @@ std::vector<ScriptDefinition> FindScriptDefinitions(const GapText& text, const P
         found.push_back(std::move(def));
     }
     return found;
+}
+
+const Signature& ScriptDefinition::GetSignature() const {
+    if (!mParsed) {
+        mSignature = Signature::Parse(header);
+        mParsed = true;
+    }
+    return mSignature;
 }
 
 void ScriptDefinitions::Assign(std::vector<ScriptDefinition> all) {

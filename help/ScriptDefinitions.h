@@ -14,11 +14,19 @@ class GapText;
 class ParenIndex;
 
 struct ScriptDefinition {
-    std::string name;     // lower case
-    Signature signature;  // "(name params...)", whitespace folded
-    long open = -1;       // the '(' of the defun
-    long nameAt = -1;     // where the name starts
+    std::string name;    // lower case
+    std::string header;  // the name and the parameter list as written: "(name params...)"
+    long open = -1;      // the '(' of the defun
+    long nameAt = -1;    // where the name starts
     long nameEnd = -1;
+
+    // The header as a signature, whitespace folded; worked out at the first call (a long
+    // script has thousands of definitions, a hint asks for one).
+    const Signature& GetSignature() const;
+
+  private:
+    mutable bool mParsed = false;
+    mutable Signature mSignature;
 };
 
 // In the order of the text. A definition whose parameter list is not closed yet (still being

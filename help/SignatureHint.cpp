@@ -35,6 +35,7 @@ HelpState::HelpState(wxEvtHandler* window)
 const NyquistReference& HelpState::Reference() {
     if (!reference) {
         reference = &load->Wait();
+        referenceWait.Stop();
     }
     return *reference;
 }
@@ -63,103 +64,107 @@ void Kettova::FinishHelp() {
     mHelp = nullptr;
 }
 
-void Kettova::NoteScriptChanged() {
-    if (!mHelp) {
-        return;
-    }
-    mHelp->hintStale = true;
-    mHelp->definitionsStale = true;
-    mHelp->definitionsPause.StartOnce(kDefinitionsPauseMs);
-    if (mHelp->list && mHelp->list->IsOpen()) {
-        RefreshCompletion();
-        return;
+bool HelpState::NoteTextChanged(NyqTextCtrl* editor) {
+    hintStale = true;
+    definitionsStale = true;
+    definitionsPause.StartOnce(kDefinitionsPauseMs);
+    if (list && list->IsOpen()) {
+        return true;
     }
     // Two characters of a name typed after '(' and then a pause: the list opens by itself.
-    mHelp->completionPause.Stop();
-    const GapText* text = mScriptEditor->ScanText();
+    completionPause.Stop();
+    const GapText* text = editor->ScanText();
     if (!text) {
-        return;
+        return false;
     }
-    const bool grew = text->Length() > mHelp->scriptLength;
-    mHelp->scriptLength = text->Length();
-    const long caret = mScriptEditor->GetInsertionPoint();
+    const bool grew = text->Length() > scriptLength;
+    scriptLength = text->Length();
+    const long caret = editor->GetInsertionPoint();
     long from = 0, to = 0;
-    if (grew && caret != mHelp->noPauseAt && wxWindow::FindFocus() == mScriptEditor &&
+    if (grew && caret != noPauseAt && wxWindow::FindFocus() == editor &&
         SymbolAround(*text, caret, &from, &to) && to == caret && caret - from >= 2 && from > 0 &&
         text->At(size_t(from - 1)) == '(' &&
-        mScriptEditor->ScanIndex().LexicalAt(*text, caret) == ParenIndex::Lexical::Code) {
-        mHelp->pauseCaret = caret;
-        mHelp->completionPause.StartOnce(HelpState::kCompletionPauseMs);
+        editor->ScanIndex().LexicalAt(*text, caret) == ParenIndex::Lexical::Code) {
+        pauseCaret = caret;
+        completionPause.StartOnce(kCompletionPauseMs);
+    }
+    return false;
+}
+
+void Kettova::NoteScriptChanged() {
+    if (mHelp && mHelp->NoteTextChanged(mScriptEditor)) {
+        RefreshCompletion();
     }
 }
 
-void Kettova::UpdateSignatureHint() {
-    if (!mHelp || !mStatusBar || !mScriptEditor) {
+void HelpState::ShowHint(NyqTextCtrl* editor, WorkbenchStatusBar* bar) {
+    const long caret = editor->GetInsertionPoint();
+    if (caret == hintCaret && !hintStale) {
         return;
     }
-    const long caret = mScriptEditor->GetInsertionPoint();
-    if (caret == mHelp->hintCaret && !mHelp->hintStale) {
-        return;
-    }
-    mHelp->hintCaret = caret;
-    mHelp->hintStale = false;
-    const GapText* text = mScriptEditor->ScanText();
+    hintCaret = caret;
+    hintStale = false;
+    const GapText* text = editor->ScanText();
     if (!text) {
         return;
     }
-    const ParenIndex& index = mScriptEditor->ScanIndex();
-    if (!mHelp->reference) {
-        mHelp->reference = mHelp->load->IfReady();
-        if (!mHelp->reference && !mHelp->referenceWait.IsRunning() &&
-            index.EnclosingOpen(caret) >= 0) {
+    const ParenIndex& index = editor->ScanIndex();
+    if (!reference) {
+        reference = load->IfReady();
+        if (reference) {
+            referenceWait.Stop();
+        } else if (!referenceWait.IsRunning() && index.EnclosingOpen(caret) >= 0) {
             // The first need: the caret is in a call. The reading goes on beside the typing,
             // and the hint follows when it is done.
-            mHelp->load->Start();
-            mHelp->referenceWait.Start(kReferencePollMs);
+            load->Start();
+            referenceWait.Start(kReferencePollMs);
         }
     }
-    const std::optional<CallHint> hint =
-        FindHint(*text, index, caret, mHelp->definitions, mHelp->reference);
+    const std::optional<CallHint> hint = FindHint(*text, index, caret, definitions, reference);
+    if (reference && !reference->HasManual() && !reference->HasWordList() && !toldMissing) {
+        // Said once, where the hints would show; it stays until a hint takes its place.
+        toldMissing = true;
+        showingMissing = true;
+        shownSignature.clear();
+        const wxString message = MissingReferenceMessage();
+        bar->SetHint(message, {}, {}, message, true);
+    }
     if (!hint) {
-        if (!mHelp->showingMissing) {
-            mHelp->shownSignature.clear();
-            mStatusBar->SetHint(wxEmptyString, wxEmptyString, false);
+        if (!showingMissing) {
+            shownSignature.clear();
+            bar->SetHint({}, {}, {}, {}, false);
         }
         return;
     }
-    mHelp->showingMissing = false;
+    showingMissing = false;
     const Signature& signature = *hint->signature;
     // A screen reader hears a new signature, not every move between its arguments.
-    const bool announce = signature.Text() != mHelp->shownSignature;
-    mHelp->shownSignature = signature.Text();
-    mStatusBar->SetHint(HintMarkup(signature, hint->param), FromManualText(hint->Spoken()),
-                        announce);
+    const bool announce = signature.Text() != shownSignature;
+    shownSignature = signature.Text();
+    wxString before, marked, after;
+    HintParts(signature, hint->param, &before, &marked, &after);
+    bar->SetHint(before, marked, after, FromManualText(hint->Spoken()), announce);
+}
+
+void Kettova::UpdateSignatureHint() {
+    if (mHelp && mStatusBar && mScriptEditor) {
+        mHelp->ShowHint(mScriptEditor, mStatusBar);
+    }
 }
 
 void Kettova::TellInHintField(const wxString& message) {
     if (mStatusBar) {
         mHelp->shownSignature.clear();
-        mStatusBar->SetHint(EscapeMarkup(message), message, true);
+        mStatusBar->SetHint(message, {}, {}, message, true);
     }
 }
 
 void Kettova::OnReferenceWait(wxTimerEvent&) {
-    if (!mHelp) {
-        return;
-    }
-    const NyquistReference* reference = mHelp->load->IfReady();
-    if (!reference) {
-        return;
-    }
-    mHelp->referenceWait.Stop();
-    mHelp->reference = reference;
-    mHelp->hintStale = true;
-    UpdateSignatureHint();
-    if (!reference->HasManual() && !reference->HasWordList() && !mHelp->toldMissing) {
-        // Said once, where the hints would show; it stays until a hint takes its place.
-        mHelp->toldMissing = true;
-        TellInHintField(MissingReferenceMessage());
-        mHelp->showingMissing = true;
+    // Once read, the hint takes the reference.
+    if (mHelp && mHelp->load->IfReady()) {
+        mHelp->referenceWait.Stop();
+        mHelp->hintStale = true;
+        UpdateSignatureHint();
     }
 }
 

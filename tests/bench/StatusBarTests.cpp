@@ -79,9 +79,7 @@ TEST_F(StatusBarTest, GoToLineMovesTheCaretToTheLinesStartAndRefusesWhatIsNoLine
     EXPECT_EQ(script->XYToPosition(0, 249), script->GetInsertionPoint());
     EXPECT_EQ(script, wxWindow::FindFocus());
     EXPECT_EQ("Ln 250, Col 1", CaretField());
-    {
-        wxTEST_DIALOG(p->Command(IDM_GO_TO_LINE), ExpectTextEntry(" 301 ", wxID_OK, "250"));
-    }
+    { wxTEST_DIALOG(p->Command(IDM_GO_TO_LINE), ExpectTextEntry(" 301 ", wxID_OK, "250")); }
     EXPECT_EQ(script->GetLastPosition(), script->GetInsertionPoint());
 
     // Bad answers are told and asked again; the caret stays until a good one (or Cancel).
@@ -102,9 +100,7 @@ TEST_F(StatusBarTest, GoToLineMovesTheCaretToTheLinesStartAndRefusesWhatIsNoLine
     EXPECT_EQ(script->XYToPosition(0, 1), script->GetInsertionPoint());
     // An empty script has its one line.
     script->SetValue("");
-    {
-        wxTEST_DIALOG(p->Command(IDM_GO_TO_LINE), ExpectTextEntry("1", wxID_OK, "1"));
-    }
+    { wxTEST_DIALOG(p->Command(IDM_GO_TO_LINE), ExpectTextEntry("1", wxID_OK, "1")); }
     EXPECT_EQ(0, script->GetInsertionPoint());
 }
 

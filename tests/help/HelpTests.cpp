@@ -149,7 +149,7 @@ TEST_F(HelpTest, TheHintMarksTheArgumentAtTheCaret) {
         {osc + with + "duration", {"(osc 60 ^", "", "duration"}},
         {osc, {"(o^sc 60)", "", ""}},
         {save + with + ":format", {"(s-save s :format ^", "", ":format format"}},
-        {"(mix-all first &amp;rest others)" + with + "others",
+        {"(mix-all first &rest others)" + with + "others",
          {"(defun mix-all (first &rest others) first)\n(mix-all a b ^", "", "others"}},
         {"", {"(osc \"a string ^\")", "", ""}},
         {"", {"(no-such-function 1 ^", "", ""}},
@@ -160,15 +160,11 @@ TEST_F(HelpTest, TheHintMarksTheArgumentAtTheCaret) {
         // The script's definitions are found after a pause in the typing.
         WaitFor([&] { return !p->Help()->definitionsStale; });
         Settle();
-        wxString expected = wxString::FromUTF8(spoken);
-        expected.Replace("&amp;", "&");
+        const wxString expected = wxString::FromUTF8(spoken);
         EXPECT_EQ(expected, Hint());
-        const wxString markup = p->StatusBar()->HintMarkup();
-        if (*c.bold) {
-            EXPECT_NE(wxNOT_FOUND, markup.Find(wxString("<b>") + c.bold + "</b>")) << markup;
-        } else {
-            EXPECT_EQ(wxNOT_FOUND, markup.Find("<b>")) << markup;
-        }
+        // Once read, nothing waits for the reference any more.
+        EXPECT_FALSE(p->Help()->referenceWait.IsRunning());
+        EXPECT_EQ(c.bold, p->StatusBar()->Marked());
         // A screen reader reads the same, with the caret's place.
         const std::string name = AccessibleBarName();
         EXPECT_EQ(0u, name.rfind(expected.utf8_string(), 0)) << name;
@@ -390,6 +386,23 @@ TEST_F(HelpTest, AScreenReaderReadsTheCompletionList) {
         rows.push_back(row.shown.utf8_string());
     }
     EXPECT_EQ(rows, cells);
+}
+
+// Closed while the reference is being read, or with the list open: nothing is left behind, and
+// the next window reads the reference again.
+TEST_F(HelpTest, AWindowClosedAtTheWorstMomentLeavesNothingBehind) {
+    Open();
+    Put("(osc 60 ^");
+    p->UpdateAll();  // the first need: the reading starts
+    DestroyWindow(w);
+    Open();
+    Put("(os^");
+    p->Command(IDM_COMPLETE_NAME);
+    ASSERT_TRUE(WaitForList(true));
+    DestroyWindow(w);
+    Open();
+    Put("(osc 60 ^");
+    EXPECT_TRUE(Hint().EndsWith("argument: duration"));
 }
 
 TEST_F(HelpTest, WithoutTheInstalledPackageItSaysSoOnceAndTheScriptsOwnFunctionsStillHelp) {

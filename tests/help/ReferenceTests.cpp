@@ -377,13 +377,13 @@ TEST(ScriptDefinitions, FindsDefunsAndDefmacrosInCode) {
         "(defun being-typed (a b");
     std::vector<std::string> found;
     for (const ScriptDefinition& def : script.definitions.All()) {
-        found.push_back(def.signature.Text());
+        found.push_back(def.GetSignature().Text());
     }
     EXPECT_EQ((std::vector<std::string>{"(first-fn a b)", "(my-when test &body body)",
                                         "(inner y z)", "(first-fn changed)"}),
               found);
     // The last definition of a name wins, as when the script runs.
-    EXPECT_EQ("(first-fn changed)", script.definitions.Find("FIRST-FN")->signature.Text());
+    EXPECT_EQ("(first-fn changed)", script.definitions.Find("FIRST-FN")->GetSignature().Text());
     const ScriptDefinition* inner = script.definitions.Find("inner");
     ASSERT_NE(nullptr, inner);
     EXPECT_EQ("inner", script.text.Substr(size_t(inner->nameAt), 5));
