@@ -2,6 +2,7 @@
 // after '('. The list holds the names that start with what is typed, then those that contain
 // it, the script's own first; choosing one puts it in place of what was typed, one undo step.
 #include <algorithm>
+#include <cstdint>
 #include <string>
 #include <unordered_set>
 #include <vector>
@@ -20,8 +21,9 @@
 
 namespace {
 
-// Enough for any prefix a user pages through; Ctrl+Space on nothing offers every name.
-constexpr size_t kMaxRows = 1000;
+// Rows shown at most: a list of names is filled in one go, and a longer one takes longer than
+// a frame. A last row says how many more there are.
+constexpr size_t kMaxRows = 100;
 constexpr int kVisibleRows = 10;
 
 std::string Lower(std::string s) {
@@ -31,14 +33,26 @@ std::string Lower(std::string s) {
     return s;
 }
 
+// The names for `typed`: the script's own first, then those the installed package knows; each
+// those starting with it, then those holding it.
 std::vector<CompletionList::Row> Candidates(const wxString& typed, const HelpState& help) {
     const std::string key = Lower(typed.utf8_string());
     std::vector<CompletionList::Row> rows;
+    size_t more = 0;
     std::unordered_set<std::string> offered;
+    auto offer = [&](const std::string& name, const wxString& shownName, const wxString& shown) {
+        if (offered.insert(name).second) {
+            if (rows.size() < kMaxRows) {
+                rows.push_back({shownName, shown});
+            } else {
+                ++more;
+            }
+        }
+    };
     // The script's own names: the definition that wins for each, in alphabetical order.
     std::vector<const ScriptDefinition*> own;
     for (const ScriptDefinition& def : help.definitions.All()) {
-        if (help.definitions.Find(def.name) == &def) {
+        if (def.name.find(key) != std::string::npos && help.definitions.Find(def.name) == &def) {
             own.push_back(&def);
         }
     }
@@ -47,28 +61,27 @@ std::vector<CompletionList::Row> Candidates(const wxString& typed, const HelpSta
     });
     for (const bool prefix : {true, false}) {
         for (const ScriptDefinition* def : own) {
-            const size_t at = def->name.find(key);
-            if ((prefix ? at == 0 : at != 0 && at != std::string::npos) &&
-                offered.insert(def->name).second) {
-                const Signature& signature = def->GetSignature();
-                rows.push_back(
-                    {FromManualText(signature.Empty() ? def->name : signature.Name()),
-                     FromManualText(signature.Empty() ? def->header : signature.Text())});
+            if ((def->name.compare(0, key.size(), key) == 0) != prefix) {
+                continue;
             }
+            if (rows.size() >= kMaxRows) {
+                offer(def->name, {}, {});
+                continue;
+            }
+            const Signature& signature = def->GetSignature();
+            offer(def->name, FromManualText(signature.Empty() ? def->name : signature.Name()),
+                  FromManualText(signature.Empty() ? def->header : signature.Text()));
         }
     }
     if (help.reference) {
-        for (const NyquistReference::Entry* entry : help.reference->Complete(key, kMaxRows)) {
-            if (rows.size() >= kMaxRows) {
-                break;
-            }
-            if (offered.insert(entry->name).second) {
-                rows.push_back(
-                    {FromManualText(entry->name),
-                     FromManualText(entry->signature.Empty() ? entry->name
-                                                             : entry->signature.Text())});
-            }
+        for (const NyquistReference::Entry* entry : help.reference->Complete(key, SIZE_MAX)) {
+            offer(entry->name, FromManualText(entry->name),
+                  FromManualText(entry->signature.Empty() ? entry->name : entry->signature.Text()));
         }
+    }
+    if (more > 0) {
+        // Not a name: choosing it does nothing.
+        rows.push_back({wxString(), wxString::Format(_("%zu more: type more of the name"), more)});
     }
     return rows;
 }
@@ -188,10 +201,10 @@ void Kettova::OnCompletionChosen(wxCommandEvent&) {
         return;
     }
     const wxString name = mHelp->list->SelectedName();
-    mHelp->list->Close(true);
     if (name.empty()) {
-        return;
+        return;  // the row that counts the names left out
     }
+    mHelp->list->Close(true);
     const long caret = mScriptEditor->GetInsertionPoint();
     const long from = mHelp->completionFrom >= 0 && mHelp->completionFrom <= caret
                           ? mHelp->completionFrom

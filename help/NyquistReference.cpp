@@ -120,8 +120,9 @@ NyquistReference::Files NyquistReference::ReadFiles(const std::string& manualFol
             ReadRegularFile(files.manualFolder + "/" + kIndexPage, kMaxFileBytes, &files.index);
     }
     if (files.hasIndex) {
+        files.terms = ReadManualIndex(files.index);
         std::set<std::string> pages;
-        for (const IndexTerm& term : ReadManualIndex(files.index)) {
+        for (const IndexTerm& term : files.terms) {
             for (const ManualLink& link : term.links) {
                 if (link.page != kIndexPage) {
                     pages.insert(link.page);
@@ -161,7 +162,7 @@ NyquistReference NyquistReference::FromFiles(const Files& files) {
     // Where the manual's entries of each name are, to prefer the index link landing there.
     std::map<std::string, std::vector<ManualLink>> entryPlaces;
     if (files.hasIndex) {
-        ref.mTerms = ReadManualIndex(files.index);
+        ref.mTerms = files.terms.empty() ? ReadManualIndex(files.index) : files.terms;
         for (const auto& [page, html] : files.pages) {
             for (ManualSignature& sig : ReadLispSignatures(html)) {
                 auto [it, fresh] = entries.try_emplace(sig.name);
@@ -198,6 +199,8 @@ NyquistReference NyquistReference::FromFiles(const Files& files) {
 
     // The place F1 opens: the index link that lands on the entry whose Lisp name is the word,
     // else the entry itself, else where the index or the word list points.
+    ref.mEntries.reserve(entries.size());
+    ref.mByName.reserve(entries.size());
     for (auto& [name, entry] : entries) {
         const auto places = entryPlaces.find(name);
         const std::vector<ManualLink> none;

@@ -25,7 +25,8 @@ class NyquistReference {
     struct Files {
         std::string manualFolder;  // absolute
         bool hasIndex = false;
-        std::string index;  // indx.html
+        std::string index;             // indx.html
+        std::vector<IndexTerm> terms;  // its terms, read once
         std::vector<std::pair<std::string, std::string>> pages;
         bool hasWordList = false;
         std::string wordList;

@@ -94,13 +94,14 @@ void Reading(int reps) {
         },
         reps);
     size_t entries = 0;
-    const double read = MedianMs([&] { entries = NyquistReference::Read(folder, words).Size(); },
-                                 reps);
+    const double read =
+        MedianMs([&] { entries = NyquistReference::Read(folder, words).Size(); }, reps);
     const NyquistReference::Files files = NyquistReference::ReadFiles(folder, words);
     const double parse = MedianMs([&] { NyquistReference::FromFiles(files); }, reps);
-    std::printf("| reading the installed manual and word list (%zu files, %zu KB, %zu words) | ms "
-                "| / the files' bytes |\n|---|---:|---:|\n",
-                paths.size(), bytes / 1024, entries);
+    std::printf(
+        "| reading the installed manual and word list (%zu files, %zu KB, %zu words) | ms "
+        "| / the files' bytes |\n|---|---:|---:|\n",
+        paths.size(), bytes / 1024, entries);
     std::printf("| the files' bytes alone | %.2f | 1.00 |\n", raw);
     std::printf("| the reference: read and parsed | %.2f | %.1f |\n", read, read / raw);
     std::printf("| of which parsing | %.2f | %.1f |\n\n", parse, parse / raw);
@@ -154,17 +155,17 @@ void FirstHint(int reps) {
         Close(next);
         Close(first);
     }
-    std::printf("| the caret put in a call in a 100 KB script, in a fresh window | until the hint "
-                "shows, ms | / one frame (16 ms) | longest stall of the user-interface thread "
-                "meanwhile, ms |\n|---|---:|---:|---:|\n");
+    std::printf(
+        "| the caret put in a call in a 100 KB script, in a fresh window | until the hint "
+        "shows, ms | / one frame (16 ms) | longest stall of the user-interface thread "
+        "meanwhile, ms |\n|---|---:|---:|---:|\n");
     std::printf("| the first hint: the reference read at that need | %.2f | %.2f | %.2f |\n",
                 Median(firstShown), Median(firstShown) / 16, Median(firstStall));
     std::printf("| the reference read before (a second window) | %.2f | %.2f | %.2f |\n",
                 Median(nextShown), Median(nextShown) / 16, Median(nextStall));
-    std::printf("| the reading's share | %.2f | %.2f | %.2f |\n\n",
-                Median(firstShown) - Median(nextShown),
-                (Median(firstShown) - Median(nextShown)) / 16,
-                Median(firstStall) - Median(nextStall));
+    std::printf(
+        "| the reading's share | %.2f | %.2f | %.2f |\n\n", Median(firstShown) - Median(nextShown),
+        (Median(firstShown) - Median(nextShown)) / 16, Median(firstStall) - Median(nextStall));
 }
 
 // One key through the display server, timed from the control's key-down until `done` holds
@@ -225,9 +226,9 @@ void Completion(int reps) {
     std::vector<double> bare;
     {
         auto* frame = new wxFrame(nullptr, wxID_ANY, "bare", wxDefaultPosition, wxSize(900, 700));
-        auto* text = new wxTextCtrl(frame, wxID_ANY, wxEmptyString, wxDefaultPosition,
-                                    wxDefaultSize,
-                                    wxTE_MULTILINE | wxTE_RICH | wxTE_RICH2 | wxTE_NOHIDESEL);
+        auto* text =
+            new wxTextCtrl(frame, wxID_ANY, wxEmptyString, wxDefaultPosition, wxDefaultSize,
+                           wxTE_MULTILINE | wxTE_RICH | wxTE_RICH2 | wxTE_NOHIDESEL);
         frame->Show();
         text->SetValue(code + "\n(x");
         text->SetFocus();
@@ -251,10 +252,11 @@ void Completion(int reps) {
         const char* what;
         const char* typed;
     };
-    std::printf("| Ctrl+Space in a 100 KB script | rows | list open, ms | / one bare keystroke "
-                "(%.2f ms) | window idle, ms | / one keystroke in the workbench (%.2f ms) "
-                "|\n|---|---:|---:|---:|---:|---:|\n",
-                Median(bare), Median(typed));
+    std::printf(
+        "| Ctrl+Space in a 100 KB script | rows | list open, ms | / one bare keystroke "
+        "(%.2f ms) | window idle, ms | / one keystroke in the workbench (%.2f ms) "
+        "|\n|---|---:|---:|---:|---:|---:|\n",
+        Median(bare), Median(typed));
     for (const Case& c : {Case{"after \"(lowp\"", "(lowp"}, Case{"after \"(pass8\"", "(pass8"},
                           Case{"after \"(\": every name", "("}}) {
         Kettova* window = Workbench(code + "\n" + c.typed);

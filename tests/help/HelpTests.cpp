@@ -322,6 +322,24 @@ TEST_F(HelpTest, CompletionByKeys) {
     ASSERT_TRUE(WaitForList(false));
     EXPECT_EQ("(osc ", script->GetValue());
 
+    // Every name: the list holds the first ones, and a last row says how many more there are;
+    // choosing that row inserts nothing.
+    Put("(^");
+    Press(WXK_SPACE, wxMOD_CONTROL);
+    ASSERT_TRUE(WaitForList(true));
+    const std::vector<CompletionList::Row> all = p->Completion()->Rows();
+    ASSERT_GT(all.size(), 10u);
+    EXPECT_EQ("", all.back().name);
+    EXPECT_EQ(
+        wxString::Format("%zu more: type more of the name", Installed().Size() + 1 - all.size()),
+        all.back().shown);
+    Press(WXK_END);
+    Press(WXK_RETURN);
+    EXPECT_TRUE(p->CompletionOpen());
+    EXPECT_EQ("(", script->GetValue());
+    Press(WXK_ESCAPE);
+    ASSERT_TRUE(WaitForList(false));
+
     // Clicking elsewhere closes it.
     Put("(os^");
     Press(WXK_SPACE, wxMOD_CONTROL);
