@@ -8,9 +8,9 @@
 
 #include "host/AppIcon.h"
 #include "host/NyquistEffect.h"
-#include "host/NyquistRunFolder.h"
 #include "host/Prefs.h"
 #include "host/Project.h"
+#include "host/nyquist/NyquistRunFolder.h"
 
 HostSession::~HostSession() = default;
 

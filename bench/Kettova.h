@@ -12,7 +12,7 @@
 #include <wx/gdicmn.h>
 
 #include "bench/CommandIds.h"
-#include "host/TextDecoding.h"
+#include "host/text/TextDecoding.h"
 
 class HelpState;
 class NyqTextCtrl;

@@ -1,5 +1,5 @@
 #include "editor/NativeBuffer.h"
-#include "host/TextDecoding.h"
+#include "host/text/TextDecoding.h"
 
 #include <gtk/gtk.h>
 
@@ -107,6 +107,15 @@ bool NyqTextCtrl::Native::Editable() const {
 }
 
 // The character at `pos` (< the text's length), read from the buffer itself.
+std::string NyqTextCtrl::Native::TextUtf8() const {
+    GtkTextIter start, end;
+    gtk_text_buffer_get_bounds(mBuffer, &start, &end);
+    gchar* text = gtk_text_buffer_get_text(mBuffer, &start, &end, TRUE);
+    std::string bytes(text ? text : "");
+    g_free(text);
+    return bytes;
+}
+
 wchar_t NyqTextCtrl::Native::CharAt(long pos) const {
     GtkTextIter at;
     gtk_text_buffer_get_iter_at_offset(mBuffer, &at, gint(pos));

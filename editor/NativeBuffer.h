@@ -40,6 +40,8 @@ class NyqTextCtrl::Native {
     bool Editable() const;
     // The character at `pos` (< the text's length), read from the buffer itself.
     wchar_t CharAt(long pos) const;
+    // The whole text as the buffer holds it, in UTF-8.
+    std::string TextUtf8() const;
     // ---- appends: text at the end at the cost of the insertion alone ----
     // False where only the toolkit's own AppendText gives the same result.
     bool Append(const wxString& text);

@@ -59,6 +59,14 @@ void NyqTextCtrl::RebuildParenMaps() {
     mIndex.Invalidate();
 }
 
+std::string NyqTextCtrl::GetValueUtf8() const {
+    if (mNative && mNative->Attached()) {
+        return mNative->TextUtf8();
+    }
+    const wxScopedCharBuffer bytes = GetValue().utf8_str();
+    return std::string(bytes.data(), bytes.length());
+}
+
 const GapText* NyqTextCtrl::ScanText() {
     if (!TextIsKept()) {
         return nullptr;

@@ -28,6 +28,10 @@ class NyqTextCtrl : public wxTextCtrl {
 
     void HighlightPair(long open, long close);
 
+    // The whole text in UTF-8. GTK holds it as UTF-8 already: taken from the buffer it costs a
+    // copy, where GetValue converts 4 MB twice on the way.
+    std::string GetValueUtf8() const;
+
     void JumpToMatch();
     void JumpToTop();
     void JumpToHigher();

@@ -1,4 +1,4 @@
-#include "FindText.h"
+#include "files/FindText.h"
 
 #include <algorithm>
 #include <locale>

@@ -9,7 +9,6 @@
 
 #include <dirent.h>
 #include <fcntl.h>
-#include <gtk/gtk.h>
 #include <pwd.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -22,8 +21,8 @@
 #include "bench/Kettova.h"
 #include "editor/NyqTextCtrl.h"
 #include "files/ScriptText.h"
-#include "host/TextDecoding.h"
-#include "host/WriteAll.h"
+#include "host/text/TextDecoding.h"
+#include "host/text/WriteAll.h"
 
 namespace {
 
@@ -295,24 +294,6 @@ void RecoveryTimer::Notify() {
 
 namespace {
 
-// The control's text as UTF-8. GTK holds it as UTF-8 already: taken from the buffer it costs a
-// copy, where GetValue converts 4 MB twice on the way (a tenth of a second and more).
-std::string TextAsUtf8(wxTextCtrl* control) {
-    GtkWidget* widget = control->GetConnectWidget();
-    if (widget && GTK_IS_TEXT_VIEW(widget)) {
-        GtkTextBuffer* buffer = gtk_text_view_get_buffer(GTK_TEXT_VIEW(widget));
-        GtkTextIter start, end;
-        gtk_text_buffer_get_bounds(buffer, &start, &end);
-        gchar* text = gtk_text_buffer_get_text(buffer, &start, &end, TRUE);
-        std::string bytes(text ? text : "");
-        g_free(text);
-        return bytes;
-    }
-    const wxString value = control->GetValue();
-    const wxScopedCharBuffer bytes = value.utf8_str();
-    return std::string(bytes.data(), bytes.length());
-}
-
 // A few seconds after typing pauses, and at most ten seconds behind.
 constexpr std::chrono::milliseconds kPause{2000};
 constexpr std::chrono::milliseconds kLongest{10000};
@@ -345,7 +326,7 @@ void Kettova::WriteRecoveryCopy() {
     }
     const wxString path =
         mScriptFile.GetFullName().empty() ? wxString() : mScriptFile.GetFullPath();
-    mRecoveryStore->Write(std::string(path.utf8_str()), TextAsUtf8(mScriptEditor));
+    mRecoveryStore->Write(std::string(path.utf8_str()), mScriptEditor->GetValueUtf8());
 }
 
 void Kettova::RemoveRecoveryCopy() {

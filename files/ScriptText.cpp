@@ -13,7 +13,7 @@
 #include <wx/intl.h>
 #include <wx/log.h>
 
-#include "host/WriteAll.h"
+#include "host/text/WriteAll.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 
 #include <wx/string.h>
 
-#include "host/TextDecoding.h"
+#include "host/text/TextDecoding.h"
 
 // Reads everything from `fd` to its end into `bytes`, through interrupted calls; `sizeHint`
 // (the file's size, if known) spares reallocations. False on an error, with errno telling why.

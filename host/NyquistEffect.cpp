@@ -7,11 +7,12 @@
 
 #include <iostream>
 
-#include "host/NyquistRun.h"
 #include "host/Prefs.h"
 #include "host/Project.h"
 #include "host/audio/ResultRules.h"
 #include "host/audio/TrackExchange.h"
+#include "host/nyquist/NyquistRun.h"
+#include "host/nyquist/NyquistRunFolder.h"
 
 namespace {
 wxString gNyquistOverride;
@@ -80,11 +81,24 @@ bool NyquistEffect::Apply(SonavelProject& project) {
         }
     };
 
+    // One private folder holds everything of the run: the script, the interpreter's working
+    // folder, the clip handed to it and the sound it hands back.
+    NyquistRunFolder::RemoveAbandoned();
+    NyquistRunFolder folder;
+    std::string folderWhy;
+    wxString why;
+    if (!folder.Create(&folderWhy)) {
+        why =
+            wxString::Format(_("Cannot run the Nyquist script: %s"), wxString::FromUTF8(folderWhy));
+        tell(why);
+        status(why);
+        return false;
+    }
+
     // The project's audio goes to the script as *track*, and a sound it returns comes back.
     const ClipPtr clip = project.GetClip();
     TrackExchange exchange;
-    wxString why;
-    if (!exchange.Prepare(clip, &why)) {
+    if (!exchange.Prepare(clip, folder, &why)) {
         tell(why);
         status(why);
         return false;
@@ -96,7 +110,7 @@ bool NyquistEffect::Apply(SonavelProject& project) {
     run.SetDriverHooks(exchange.Preamble(), exchange.Epilogue());
     NyquistRun* const outer = mRun;
     mRun = &run;
-    const NyquistRun::Result result = run.Execute(interpreter, origin, mCommand);
+    const NyquistRun::Result result = run.Execute(interpreter, origin, mCommand, &folder);
     mRun = outer;
 
     bool tookBack = true;

@@ -32,6 +32,7 @@
 #include "host/audio/SoundFile.h"
 #include "host/audio/TrackExchange.h"
 #include "host/audio/WaveformView.h"
+#include "host/nyquist/NyquistRunFolder.h"
 #include "perf/BenchSupport.h"
 
 namespace {
@@ -140,9 +141,15 @@ double RunThroughHost(SonavelProject* project, const ClipPtr& clip) {
 double HostShare(const ClipPtr& clip, const std::string& result) {
     const Clock::time_point start = Clock::now();
     {
+        NyquistRunFolder folder;
+        std::string why;
+        if (!folder.Create(&why)) {
+            std::fprintf(stderr, "%s\n", why.c_str());
+            exit(1);
+        }
         TrackExchange exchange;
         wxString error;
-        if (!exchange.Prepare(clip, &error)) {
+        if (!exchange.Prepare(clip, folder, &error)) {
             std::fprintf(stderr, "%s\n", static_cast<const char*>(error.utf8_str()));
             exit(1);
         }

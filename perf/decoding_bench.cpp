@@ -11,7 +11,7 @@
 #include <wx/init.h>
 #include <wx/string.h>
 
-#include "host/TextDecoding.h"
+#include "host/text/TextDecoding.h"
 #include "perf/BenchSupport.h"
 
 namespace {

@@ -6,7 +6,7 @@
 #include <wx/string.h>
 
 #include "editor/NyqTextCtrl.h"
-#include "host/TextDecoding.h"
+#include "host/text/TextDecoding.h"
 
 NyqRedirector::NyqRedirector(NyqTextCtrl* outputCtrl, long* droppedLines,
                              const OutputLimits& limits)

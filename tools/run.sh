@@ -3,7 +3,9 @@
 # With no display it runs a headless demonstration under Xvfb instead and saves a screenshot.
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
-"$top/tools/setup.sh" "$top/build"
+# Only what runs: the host program and the module it loads (the tests are built by
+# tools/test.sh).
+"$top/tools/setup.sh" "$top/build" --target sonavel
 bin=$top/build/bin/sonavel
 if [ -n "${DISPLAY:-}" ]; then
   exec "$bin" "$@"

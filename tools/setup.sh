@@ -39,5 +39,9 @@ fi
 
 $install_only && exit 0
 
+# A compiler cache, where the machine has one, makes builds after the first much faster.
+if command -v ccache >/dev/null && [ -z "${CMAKE_CXX_COMPILER_LAUNCHER:-}" ]; then
+  options=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache ${options[@]+"${options[@]}"})
+fi
 cmake -S "$top" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo ${options[@]+"${options[@]}"} >/dev/null
 cmake --build "$build" -j"$(nproc)" ${targets[@]+"${targets[@]}"}

@@ -10,8 +10,8 @@
 
 #include <wx/intl.h>
 
-#include "host/NyquistProtocol.h"
 #include "host/audio/SoundFile.h"
+#include "host/text/LispString.h"
 
 namespace {
 
@@ -87,16 +87,8 @@ std::string MakeResultEpilogue(const std::string& soundPath, const std::string& 
     return lisp;
 }
 
-bool TrackExchange::Prepare(const ClipPtr& clip, wxString* error) {
-    // A run folder of its own, locked while it is in use: one left by a host that died is
-    // removed at the next start like the interpreter's own.
-    std::string why;
-    if (!mRunFolder.Create(&why)) {
-        *error = wxString::Format(_("Cannot make a folder for the run's audio: %s"),
-                                  wxString::FromUTF8(why));
-        return false;
-    }
-    mFolder = mRunFolder.Path();
+bool TrackExchange::Prepare(const ClipPtr& clip, const NyquistRunFolder& folder, wxString* error) {
+    mFolder = folder.Path();
     mEpilogue = MakeResultEpilogue(mFolder + "/" + kResultFile, mFolder + "/" + kKindFile,
                                    kMaxResultSeconds);
     if (clip) {

@@ -1,5 +1,5 @@
 // TrackExchange: hands the project's clip to a Nyquist run as `*track*` and takes a sound the
-// script returns back, through 32-bit float WAV files in a private folder of the run (Nyquist's
+// script returns back, through 32-bit float WAV files in the run's private folder (Nyquist's
 // own s-read and s-save on its side, libsndfile on the host's), so no sample is rounded.
 #pragma once
 
@@ -8,9 +8,9 @@
 #include <wx/string.h>
 
 #include "host/HostApi.h"
-#include "host/NyquistRunFolder.h"
 #include "host/audio/Clip.h"
 #include "host/audio/ResultRules.h"
+#include "host/nyquist/NyquistRunFolder.h"
 
 class SONAVEL_API TrackExchange {
   public:
@@ -18,9 +18,9 @@ class SONAVEL_API TrackExchange {
     TrackExchange(const TrackExchange&) = delete;
     TrackExchange& operator=(const TrackExchange&) = delete;
 
-    // Makes the run's folder and writes `clip` (may be null: nothing to hand over) into it.
-    // On failure returns false with a sentence in `error`.
-    bool Prepare(const ClipPtr& clip, wxString* error);
+    // Writes `clip` (may be null: nothing to hand over) into the run's folder, which must
+    // outlive the exchange's use of it. On failure returns false with a sentence in `error`.
+    bool Prepare(const ClipPtr& clip, const NyquistRunFolder& folder, wxString* error);
 
     // Lisp the interpreter evaluates before the script: `*track*`, `len`, the clip's rate as
     // `*sound-srate*`, and local time 0 to 1 spanning the clip, as in the host's process
@@ -37,7 +37,6 @@ class SONAVEL_API TrackExchange {
     const std::string& Folder() const { return mFolder; }
 
   private:
-    NyquistRunFolder mRunFolder;  // removed with everything in it when the exchange ends
     std::string mFolder;
     std::string mPreamble;
     std::string mEpilogue;

@@ -152,6 +152,7 @@ TEST_F(TrackTest, NoSampleIsRoundedOnTheWayThroughTheInterpreter) {
 }
 
 TEST_F(TrackTest, StoppedWhileItsSoundIsSavedTheRunChangesNothingAndLeavesNoFiles) {
+    // Also: one run keeps everything in one private folder (script, clip, result).
     // The run's folders go to a TMPDIR of the test's own, so leftovers can be counted.
     const wxString tmp = wxFileName(TempDir(), "tmp").GetFullPath();
     ASSERT_TRUE(wxFileName::Mkdir(tmp));
@@ -160,8 +161,17 @@ TEST_F(TrackTest, StoppedWhileItsSoundIsSavedTheRunChangesNothingAndLeavesNoFile
     mProject->StartWithClip(start);
     // An hour of sound takes seconds to save; Stop comes once the saving has begun.
     bool stopped = false;
+    size_t mostFolders = 0;
     wxTimer user;
     user.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
+        size_t count = 0;
+        wxDir dir(tmp);
+        wxString name;
+        for (bool more = dir.GetFirst(&name, "sonavel-run-*", wxDIR_DIRS); more;
+             more = dir.GetNext(&name)) {
+            ++count;
+        }
+        mostFolders = std::max(mostFolders, count);
         wxArrayString files;
         wxDir::GetAllFiles(tmp, &files, "result.txt");
         for (const wxString& file : files) {
@@ -177,6 +187,7 @@ TEST_F(TrackTest, StoppedWhileItsSoundIsSavedTheRunChangesNothingAndLeavesNoFile
     EXPECT_FALSE(Run("(abs-env (osc 60 3600.0))"));
     user.Stop();
     EXPECT_TRUE(stopped);
+    EXPECT_EQ(1u, mostFolders);
     EXPECT_EQ(mProject->GetClip(), start);
     EXPECT_FALSE(Status().StartsWith("Nyquist script returned a sound")) << Utf8(Status());
     EXPECT_FALSE(mProject->GetHistory().CanUndo());

@@ -1,4 +1,4 @@
-#include "host/NyquistRun.h"
+#include "host/nyquist/NyquistRun.h"
 
 #include <stdlib.h>
 #include <sys/stat.h>
@@ -13,9 +13,9 @@
 #include <wx/evtloop.h>
 #include <wx/intl.h>
 
-#include "host/NyquistProcess.h"
-#include "host/NyquistRunFolder.h"
-#include "host/TextDecoding.h"
+#include "host/nyquist/NyquistProcess.h"
+#include "host/nyquist/NyquistRunFolder.h"
+#include "host/text/TextDecoding.h"
 
 namespace {
 
@@ -158,7 +158,7 @@ void NyquistRun::Say(const wxString& line) {
 }
 
 NyquistRun::Result NyquistRun::Execute(const wxString& program, const wxString& origin,
-                                       const wxString& script) {
+                                       const wxString& script, NyquistRunFolder* folder) {
     mProgram = program;
     Result result;
     const wxString who = origin.empty() ? wxString::Format("\"%s\"", program)
@@ -187,11 +187,19 @@ NyquistRun::Result NyquistRun::Execute(const wxString& program, const wxString& 
     }
     // The interpreter works in a folder of the run's own: it loads an init.lsp from its
     // working folder before its runtime's, and nothing of the host's current folder may run.
-    NyquistRunFolder::RemoveAbandoned();
-    mFolder = std::make_unique<NyquistRunFolder>();
-    if (!mFolder->Create(&why) ||
-        !mFolder->WriteFile(kScriptFileName, bytes.data(), bytes.length(), &why)) {
-        mFolder.reset();
+    if (folder) {
+        mFolder = folder;
+    } else {
+        NyquistRunFolder::RemoveAbandoned();
+        mOwnFolder = std::make_unique<NyquistRunFolder>();
+        mFolder = mOwnFolder.get();
+        if (!mOwnFolder->Create(&why)) {
+            ForgetFolder();
+            return cannotRun(why);
+        }
+    }
+    if (!mFolder->WriteFile(kScriptFileName, bytes.data(), bytes.length(), &why)) {
+        ForgetFolder();
         return cannotRun(why);
     }
     // On a pipe the interpreter's output is block-buffered: run it line-buffered, so that
@@ -214,7 +222,7 @@ NyquistRun::Result NyquistRun::Execute(const wxString& program, const wxString& 
             argv, MakeNyquistDriver(mFolder->PathOf(kScriptFileName), mToken, mBefore, mAfter),
             mFolder->Path(), environment, &why)) {
         mProcess.reset();
-        mFolder.reset();
+        ForgetFolder();
         return cannotRun(why);
     }
     if (mStopRequested) {
@@ -229,7 +237,7 @@ NyquistRun::Result NyquistRun::Execute(const wxString& program, const wxString& 
 
     result = Conclude();
     mProcess.reset();
-    mFolder.reset();
+    ForgetFolder();
     // A run further out that ended while this one ran waits for an idle turn to see it.
     wxWakeUpIdle();
     return result;

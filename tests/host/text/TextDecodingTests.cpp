@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include "host/TextDecoding.h"
+#include "host/text/TextDecoding.h"
 
 namespace {
 

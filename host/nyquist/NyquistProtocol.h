@@ -32,9 +32,6 @@ SONAVEL_API std::string NewToken();
 // could read. `before` (Lisp forms, may be empty) is evaluated at top level just before the
 // script begins; `after` (one form, may be empty) once its value has been reported, and only
 // when the driver got that far: the host's hand-over of audio to the script and back.
-// `text` as a Lisp string literal (quotes and backslashes escaped), for paths in generated code.
-SONAVEL_API std::string LispString(const std::string& text);
-
 SONAVEL_API std::string MakeNyquistDriver(const std::string& scriptPath, const std::string& token,
                                           const std::string& before = std::string(),
                                           const std::string& after = std::string());

@@ -1,10 +1,12 @@
-#include "host/NyquistProtocol.h"
+#include "host/nyquist/NyquistProtocol.h"
 
 #include <sys/random.h>
 
 #include <chrono>
 #include <cstring>
 #include <random>
+
+#include "host/text/LispString.h"
 
 namespace {
 
@@ -71,17 +73,6 @@ std::string Mark(const char* name, const std::string& token) {
 }
 
 }  // namespace
-
-std::string LispString(const std::string& text) {
-    std::string quoted = "\"";
-    for (const char c : text) {
-        if (c == '"' || c == '\\') {
-            quoted += '\\';
-        }
-        quoted += c;
-    }
-    return quoted + "\"";
-}
 
 namespace nyquistmarks {
 

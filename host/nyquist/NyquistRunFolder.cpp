@@ -1,4 +1,4 @@
-#include "host/NyquistRunFolder.h"
+#include "host/nyquist/NyquistRunFolder.h"
 
 #include <dirent.h>
 #include <errno.h>
@@ -10,7 +10,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "host/WriteAll.h"
+#include "host/text/WriteAll.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 
 #include <gtest/gtest.h>
 
-#include "host/NyquistProtocol.h"
+#include "host/nyquist/NyquistProtocol.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include <wx/event.h>
 #include <wx/string.h>
 
-#include "host/NyquistProtocol.h"
+#include "host/nyquist/NyquistProtocol.h"
 
 class NyquistProcess;
 class NyquistRunFolder;
@@ -39,8 +39,11 @@ class NyquistRun : public wxEvtHandler {
     // Runs `script` with the interpreter `program` (a name looked up on PATH, or a path;
     // `origin` says where the choice came from, for the message when it cannot be run) and
     // returns when the interpreter and everything it started have ended and its output has
-    // been passed on. The toolkit's events are dispatched meanwhile.
-    Result Execute(const wxString& program, const wxString& origin, const wxString& script);
+    // been passed on. The toolkit's events are dispatched meanwhile. The run works in `folder`
+    // (made by the caller, who may have put the run's other files there); without one it makes
+    // a folder of its own for the length of the run.
+    Result Execute(const wxString& program, const wxString& origin, const wxString& script,
+                   NyquistRunFolder* folder = nullptr);
     // Lisp that the interpreter evaluates before the script and after its value (see
     // MakeNyquistDriver); set before Execute.
     void SetDriverHooks(const std::string& before, const std::string& after) {
@@ -50,9 +53,7 @@ class NyquistRun : public wxEvtHandler {
     // Asks the run to end now; Execute returns soon after.
     void Stop();
 
-    // The run's private folder, the interpreter's working folder, while Execute runs (null
-    // otherwise). The script is in it as kScriptFileName.
-    NyquistRunFolder* GetFolder() const { return mFolder.get(); }
+    // The script's file in the run's folder.
     static constexpr const char* kScriptFileName = "script.ny";
 
   private:
@@ -63,13 +64,21 @@ class NyquistRun : public wxEvtHandler {
     void Say(const wxString& line);
     void EndLoopIfDone();
     Result Conclude();
+    // The run no longer uses its folder; one of its own is removed.
+    void ForgetFolder() {
+        mFolder = nullptr;
+        mOwnFolder.reset();
+    }
 
     bool mEcho;
     bool mStopRequested = false;
     bool mDone = false;
     // The token of the marks around the script's output, new for every run.
     std::string mToken;
-    std::unique_ptr<NyquistRunFolder> mFolder;
+    // The run's private folder, the interpreter's working folder, while Execute runs: the
+    // caller's, or mOwnFolder.
+    NyquistRunFolder* mFolder = nullptr;
+    std::unique_ptr<NyquistRunFolder> mOwnFolder;
     std::unique_ptr<NyquistProcess> mProcess;
     std::unique_ptr<wxEventLoopBase> mLoop;
     NyquistOutputFilter mFilter;

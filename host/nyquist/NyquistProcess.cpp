@@ -1,4 +1,4 @@
-#include "host/NyquistProcess.h"
+#include "host/nyquist/NyquistProcess.h"
 
 #include <errno.h>
 #include <fcntl.h>
@@ -12,8 +12,8 @@
 #include <time.h>
 #include <unistd.h>
 
-#include "host/NyquistProtocol.h"
-#include "host/WriteAll.h"
+#include "host/nyquist/NyquistProtocol.h"
+#include "host/text/WriteAll.h"
 
 extern char** environ;
 

@@ -1,4 +1,4 @@
-#include "host/WriteAll.h"
+#include "host/text/WriteAll.h"
 
 #include <cerrno>
 

@@ -1,4 +1,4 @@
-#include "host/TextDecoding.h"
+#include "host/text/TextDecoding.h"
 
 #include <algorithm>
 #include <cstdint>
