@@ -1,25 +1,10 @@
 #include "help/ReferenceLoad.h"
 
-#include <sys/resource.h>
-#include <sys/syscall.h>
-#include <unistd.h>
-
 #include <chrono>
 #include <map>
 #include <utility>
 
 #include "help/NyquistReference.h"
-
-namespace {
-
-void LowerThisThreadsPriority() {
-#ifdef __linux__
-    // On Linux a thread has a niceness of its own.
-    setpriority(PRIO_PROCESS, id_t(syscall(SYS_gettid)), 10);
-#endif
-}
-
-}  // namespace
 
 std::shared_ptr<ReferenceLoad> ReferenceLoad::For(const std::string& manualFolder,
                                                   const std::string& wordListFile) {
@@ -50,9 +35,6 @@ void ReferenceLoad::Start() {
         return;
     }
     mResult = std::async(std::launch::async, [folder = mFolder, wordList = mWordList] {
-                  // Beside the typing, never ahead of it: where the cores are busy, the
-                  // window's thread goes first.
-                  LowerThisThreadsPriority();
                   return std::shared_ptr<const NyquistReference>(
                       std::make_shared<NyquistReference>(NyquistReference::Read(folder, wordList)));
               }).share();

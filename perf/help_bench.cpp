@@ -3,8 +3,8 @@
 //     first need) against reading the same files' bytes;
 //   - the first hint in a fresh window: from the caret put in a call until the hint shows,
 //     against one frame (16 ms) and against the same in a window whose reference was read
-//     before, with the longest stall of the user-interface thread meanwhile (the reading runs
-//     in a thread of its own);
+//     before, with the longest stall of the user-interface thread in the half second after (the
+//     reading runs in a thread of its own);
 //   - the completion list opened by Ctrl+Space in a 100 KB script: until it is open, against
 //     one keystroke of the bare text control holding the same text; until the window is idle,
 //     against one keystroke in the workbench (whose idle work is the same).
@@ -124,21 +124,26 @@ void Close(wxWindow* window) {
     Drain();
 }
 
-// From the caret put in a call until the hint shows, and the longest stall of the
-// user-interface thread meanwhile.
+// From the caret put in a call until the hint shows; and the longest stall of the
+// user-interface thread in the half second from the caret's move (the same stretch whether the
+// hint came early or late: a fresh window lays its text out meanwhile, too).
 void TimeHint(Kettova* window, long caret, std::vector<double>& shown, std::vector<double>& stall) {
     KettovaProbe probe(window);
     const Clock::time_point start = Clock::now();
     probe.ScriptEditor()->SetInsertionPoint(caret);
     double longest = 0;
+    double hint = -1;
     Clock::time_point last = start;
     WaitFor([&] {
         const Clock::time_point now = Clock::now();
         longest = std::max(longest, Ms(last, now));
         last = now;
-        return !probe.StatusBar()->Hint().empty();
+        if (hint < 0 && !probe.StatusBar()->Hint().empty()) {
+            hint = Ms(start, now);
+        }
+        return hint >= 0 && Ms(start, now) > 500;
     });
-    shown.push_back(Ms(start));
+    shown.push_back(hint);
     stall.push_back(longest);
 }
 
@@ -158,7 +163,7 @@ void FirstHint(int reps) {
     std::printf(
         "| the caret put in a call in a 100 KB script, in a fresh window | until the hint "
         "shows, ms | / one frame (16 ms) | longest stall of the user-interface thread "
-        "meanwhile, ms |\n|---|---:|---:|---:|\n");
+        "in the half second, ms |\n|---|---:|---:|---:|\n");
     std::printf("| the first hint: the reference read at that need | %.2f | %.2f | %.2f |\n",
                 Median(firstShown), Median(firstShown) / 16, Median(firstStall));
     std::printf("| the reference read before (a second window) | %.2f | %.2f | %.2f |\n",
