@@ -21,6 +21,11 @@ enum {
     IDM_RUN_STOP = 20015,
     IDC_SCRIPT_TEXT = 20016,
     IDC_OUTPUT_TEXT = 20017,
+    IDM_NEXT_ERROR = 20018,
+    IDM_PREVIOUS_ERROR = 20019,
+    IDM_FILE_RELOAD = 20020,  // the Reload button of the notice line
+    // ---- plots ----
+    IDM_SHOW_PLOTS = 20030,
 };
 
 // ---- help while writing (help/, bench/StatusBar.cpp): a range of their own ----

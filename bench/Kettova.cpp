@@ -7,22 +7,14 @@
 #include <wx/textctrl.h>
 
 #include "bench/Settings.h"
+#include "bench/plot/PlotWindow.h"
 #include "editor/NyqTextCtrl.h"
 #include "host/ShuttleGui.h"
 
 namespace {
 
-// Geometry comes from a file the user can edit; a value no screen can have is left to the
-// toolkit instead of being handed to the window system.
+// A sash position from the settings file beyond any screen is not handed to the toolkit.
 constexpr long kMaxCoordinate = 32000;
-
-int SanePosition(long value) {
-    return (value < -kMaxCoordinate || value > kMaxCoordinate) ? -1 : static_cast<int>(value);
-}
-
-int SaneExtent(long value) {
-    return (value < 1 || value > kMaxCoordinate) ? -1 : static_cast<int>(value);
-}
 
 }  // namespace
 
@@ -46,9 +38,15 @@ Kettova::Kettova()
       mRestoredRect(0, 0, 0, 0),
       mEditorHoldsFile(false),
       mFileNotice(nullptr),
+      mDiskNotice(false),
+      mCheckingDisk(false),
       mRecoveryStore(nullptr),
       mRecoveryTimer(nullptr),
       mOutputLinesDropped(0),
+      mErrorCount(0),
+      mErrorShown(0),
+      mErrorGeneration(0),
+      mPlotWindow(nullptr),
       mStatusBar(nullptr),
       mStatusCaret(-1),
       mHelp(nullptr) {
@@ -69,23 +67,14 @@ Kettova::Kettova()
 
     ShuttleGui S(this, eIsCreating);
     BuildPanes(S);
+    mScriptEditor->TrackRanges(&mErrorRanges);
     BuildMenuBar();
     BuildStatusBar();
     StartHelp();
     RecreateToolbar(mUseLargeIcons);
 
-    const long x = Read(settings::WindowX);
-    const long y = Read(settings::WindowY);
-    const long width = Read(settings::WindowWidth);
-    const long height = Read(settings::WindowHeight);
-    if (x == -1 && y == -1 && width == -1 && height == -1) {
+    if (!Read(settings::WindowPlace, this)) {
         Centre(wxBOTH);
-    } else {
-        SetSize(SanePosition(x), SanePosition(y), SaneExtent(width), SaneExtent(height),
-                wxSIZE_AUTO);
-    }
-    if (Read(settings::WindowMaximized)) {
-        Maximize();
     }
 
     const long sash = Read(settings::SplitX);
@@ -120,15 +109,8 @@ void Kettova::ApplyFonts() {
 Kettova::~Kettova() {
     FinishHelp();
     FinishRecovery();
-    const bool maximized = IsMaximized();
-    Write(settings::WindowMaximized, maximized);
-    if (!maximized) {
-        const wxRect rect = IsIconized() ? mRestoredRect : GetRect();
-        Write(settings::WindowX, rect.x);
-        Write(settings::WindowY, rect.y);
-        Write(settings::WindowWidth, rect.width);
-        Write(settings::WindowHeight, rect.height);
-    }
+    mScriptEditor->UntrackRanges(&mErrorRanges);
+    Write(settings::WindowPlace, *this, mRestoredRect);
     Write(settings::AutoLoad, mAutoLoadLast);
     Write(settings::AutoWrap, mWrapLines);
     Write(settings::ScriptFont, mScriptFont);
@@ -150,6 +132,9 @@ void Kettova::OnCloseWindow(wxCloseEvent& event) {
         // A run must not go on unseen: with the window hidden, nothing could stop it, and the
         // host's windows would stay disabled by it.
         StopRun();
+        if (mPlotWindow) {
+            mPlotWindow->Hide();
+        }
         Show(false);
         return;
     }

@@ -2,6 +2,7 @@
 // view, with the menus, the toolbar and every command that acts on them.
 #pragma once
 
+#include <memory>
 #include <vector>
 
 #include <wx/bitmap.h>
@@ -12,19 +13,25 @@
 #include <wx/gdicmn.h>
 
 #include "bench/CommandIds.h"
+#include "editor/TrackedRanges.h"
 #include "host/text/TextDecoding.h"
 
 class HelpState;
 class NyqTextCtrl;
+struct FileStamp;
 class NyquistEffect;
+class PlotWindow;
+struct PlotData;
 class RecoveryStore;
 class RecoveryTimer;
+class RunAdditions;
 class ShuttleGui;
 class wxSplitterWindow;
 class wxInfoBar;
 class wxStaticBox;
 class wxTimerEvent;
 class wxUpdateUIEvent;
+class wxActivateEvent;
 class WorkbenchStatusBar;
 
 class Kettova final : public wxFrame {
@@ -110,10 +117,14 @@ class Kettova final : public wxFrame {
     // saved there, chosen in Save As, recovered from its copy).
     bool EditorHoldsNamedFile() const;
     // Writes the editor's text to `path` in mScriptFormat (asking when Latin-1 cannot hold
-    // it); says why when it fails.
-    bool SaveScriptTo(const wxString& path);
-    // The one-line notice above the panes (how a file was read, a last file not loaded).
-    void ShowFileNotice(const wxString& text);
+    // it); says why when it fails. `overwriting`: `path` is mScriptFile, and another program's
+    // change to it is asked about first (overwrite, save as, cancel).
+    bool SaveScriptTo(const wxString& path, bool overwriting = false);
+    // The Save As dialog, then the save.
+    bool SaveScriptAs();
+    // The one-line notice above the panes (how a file was read, a last file not loaded);
+    // `reload` puts a Reload button beside it.
+    void ShowFileNotice(const wxString& text, bool reload = false);
     void DismissFileNotice();
     void OnFileNew(wxCommandEvent& event);
     void OnFileOpen(wxCommandEvent& event);
@@ -122,6 +133,19 @@ class Kettova final : public wxFrame {
     void OnFileRevert(wxCommandEvent& event);
     void OnToggleAutoLoad(wxCommandEvent& event);
     void OnCloseCommand(wxCommandEvent& event);
+
+    // ---- another program's changes to the script's file (files/ScriptFiles.cpp) ----
+    enum class OverwriteAnswer { Write, SaveAs, Cancel };
+    // Remembers what the file held as the editor read or wrote it.
+    void KeepDiskStamp(const FileStamp& stamp);
+    // When the window gets the focus: a file changed on disk is told in the notice line with
+    // Reload (an unmodified editor reads it again at once), one gone or unreadable too.
+    void OnActivate(wxActivateEvent& event);
+    void CheckScriptFile();
+    // Save's question before it writes over a file another program changed; asked again when
+    // the file changes while the question is open.
+    OverwriteAnswer AskBeforeOverwriting();
+    void OnFileReload(wxCommandEvent& event);
 
     // ---- crash recovery (files/Recovery.cpp) ----
     // Construction's last step: makes the store and offers copies left by a crash.
@@ -148,6 +172,35 @@ class Kettova final : public wxFrame {
     void OnUpdateRunItems(wxUpdateUIEvent& event);
     // Asks the run in progress, if any, to end; OnRunGo returns soon after.
     void StopRun();
+    // What each feature adds to a run of the script (run/RunAdditions.h).
+    void AddRunParts(RunAdditions& additions);
+
+    // ---- where the last run went wrong (run/ErrorLocations.cpp) ----
+    // Go's check that the script reads whole; false (and the problem shown) when it does not.
+    bool CheckBalanceBeforeRun();
+    // The part of a run that learns where it failed, and shows it when it has ended.
+    void AddErrorPart(RunAdditions& additions);
+    void ForgetErrors();
+    // Adds `text` as lines of the output view that choose location `walk`; the output view's
+    // error line `errorLine` (-1: none) chooses the first.
+    void AddErrorLines(const std::vector<wxString>& lines, long errorLine);
+    // Selects location `walk` in the script and scrolls there; its line in the output too.
+    void ShowError(size_t walk);
+    // The next location still in the script after the one shown last (`step` +1 or -1,
+    // wrapping); -1 if none is left.
+    long NextError(int step) const;
+    void OnNextError(wxCommandEvent& event);
+    void OnPreviousError(wxCommandEvent& event);
+    void OnUpdateErrorItems(wxUpdateUIEvent& event);
+    void OnOutputLineChosen(wxCommandEvent& event);
+    // ---- plots (bench/plot/Plots.cpp; the window: bench/plot/PlotWindow.h) ----
+    // A run begins: the plots of the last one go.
+    void ClearPlots();
+    // A plot the running script made: listed first in the Plot window, which opens without
+    // taking the keyboard focus, so that typing goes on.
+    void ShowPlot(std::shared_ptr<const PlotData> plot);
+    // View > Plots: the Plot window, shown and given the focus.
+    void OnShowPlots(wxCommandEvent& event);
 
     // ---- status bar: the hint's field, the caret's line and column (bench/StatusBar.cpp) ----
     void BuildStatusBar();
@@ -204,11 +257,32 @@ class Kettova final : public wxFrame {
     bool mEditorHoldsFile;
     wxInfoBar* mFileNotice;
     wxString mFileNoticeText;
+    // What the script's file held when the editor last read or wrote it (shared: the pointer
+    // deletes it as files/ made it, where the window's own code does not know the type).
+    std::shared_ptr<FileStamp> mDiskStamp;
+    bool mDiskNotice;    // the notice line tells of the file on disk
+    bool mCheckingDisk;  // a save or a look at the file is under way
     RecoveryStore* mRecoveryStore;
     RecoveryTimer* mRecoveryTimer;
     // Lines dropped so far from the top of the output view, which keeps only the latest
     // (run/OutputLog.cpp).
     long mOutputLinesDropped;
+    // ---- members of the errors of the last run (run/ErrorLocations.cpp) ----
+    // Stretches of the script that follow its edits: during a run the forms it may stop at,
+    // after it the locations of its error, innermost first (the walk of F4).
+    TrackedRanges mErrorRanges;
+    struct ErrorLink {
+        long line;      // of the output view, lines dropped from its top counted in
+        wxString text;  // the line, so that a view cleared meanwhile links nothing
+        size_t walk;    // the location it chooses
+    };
+    std::vector<ErrorLink> mErrorLinks;
+    size_t mErrorCount;         // the locations: the first of mErrorRanges (none during a run)
+    size_t mErrorShown;         // the location shown last
+    unsigned mErrorGeneration;  // counts runs, so that a run that ends late shows nothing
+    // ---- members of the plots (bench/plot/) ----
+    // Made on the first plot; a child of this window, destroyed with it.
+    PlotWindow* mPlotWindow;
     // ---- members of the status bar and of the help (bench/StatusBar.cpp, help/) ----
     WorkbenchStatusBar* mStatusBar;
     long mStatusCaret;

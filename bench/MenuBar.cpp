@@ -66,11 +66,17 @@ void Kettova::BuildMenuBar() {
     view->AppendCheckItem(IDM_SHOW_OUTPUT, _("Show &Output"), wxEmptyString);
     view->AppendSeparator();
     view->AppendSubMenu(toolbarSize, _("Toolbar"), wxEmptyString);
+    // ---- plots ----
+    view->AppendSeparator();
+    view->Append(IDM_SHOW_PLOTS, _("&Plots\tCtrl+Shift+P"), wxEmptyString);
     bar->Append(view, "&View");
 
     auto* run = new wxMenu;
     run->Append(IDM_RUN_GO, _("&Go\tF5"), wxEmptyString);
     run->Append(IDM_RUN_STOP, _("&Stop\tF6"), wxEmptyString);
+    run->AppendSeparator();
+    run->Append(IDM_NEXT_ERROR, _("&Next Error\tF4"), wxEmptyString);
+    run->Append(IDM_PREVIOUS_ERROR, _("&Previous Error\tShift+F4"), wxEmptyString);
     bar->Append(run, "&Run");
 
     auto* help = new wxMenu;

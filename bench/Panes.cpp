@@ -155,6 +155,8 @@ void Kettova::OnAutoWrap(wxCommandEvent& event) {
     mScriptEditor->SetDefaultStyle(attr);
     mScriptEditor->ChangeValue(text);
     mScriptEditor->SetStyle(0, mScriptEditor->GetLastPosition(), attr);
+    // The same text: the locations of errors stay where they were.
+    mScriptEditor->TrackRanges(&mErrorRanges);
     mScriptEditor->SetInsertionPoint(insertion);
     mScriptEditor->SetSelection(from, to);
     // ChangeValue raises no text event, so the paren index is rebuilt here; MarkDirty also

@@ -5,6 +5,8 @@
 #include <wx/string.h>
 
 class wxFont;
+class wxRect;
+class wxTopLevelWindow;
 
 struct FlagSetting {
     const char* key;
@@ -26,6 +28,16 @@ struct FontSetting {
     const char* key;
 };
 
+// Where a top-level window was: its rectangle when not maximized, and whether it was. Default:
+// nothing stored (every number -1), the toolkit places the window.
+struct PlaceSetting {
+    NumberSetting x;
+    NumberSetting y;
+    NumberSetting width;
+    NumberSetting height;
+    FlagSetting maximized;
+};
+
 namespace settings {
 inline constexpr TextSetting Path{"Kettova/Path"};
 inline constexpr FlagSetting AutoLoad{"Kettova/AutoLoad", false};
@@ -45,6 +57,16 @@ inline constexpr FontSetting OutputFont{"Kettova/OutputFont"};
 inline constexpr FlagSetting FindDown{"Kettova/Find/Down", false};
 inline constexpr FlagSetting FindWord{"Kettova/Find/Word", false};
 inline constexpr FlagSetting FindCase{"Kettova/Find/Case", false};
+inline constexpr PlaceSetting WindowPlace{WindowX, WindowY, WindowWidth, WindowHeight,
+                                          WindowMaximized};
+
+// ---- the Plot window (bench/plot/PlotWindow.cpp) ----
+inline constexpr PlaceSetting PlotPlace{{"Kettova/Plot/X", -1},
+                                        {"Kettova/Plot/Y", -1},
+                                        {"Kettova/Plot/Width", -1},
+                                        {"Kettova/Plot/Height", -1},
+                                        {"Kettova/Plot/Maximized", false}};
+
 // ---- help while writing: where the installed Nyquist package keeps its manual and word list ----
 inline constexpr TextSetting ManualFolder{"Kettova/ManualFolder", "/usr/share/doc/nyquist/doc"};
 inline constexpr TextSetting WordListFile{"Kettova/WordListFile",
@@ -59,9 +81,15 @@ bool Read(const FlagSetting& setting);
 long Read(const NumberSetting& setting);
 wxString Read(const TextSetting& setting);
 wxFont Read(const FontSetting& setting);
+// Puts `window` where `place` says, parts that no screen can have left to the toolkit, and
+// maximizes it if it was. False when nothing is stored: the window is left as it is.
+bool Read(const PlaceSetting& place, wxTopLevelWindow* window);
 
 // Writes to gPrefs; failures of the store are ignored.
 void Write(const FlagSetting& setting, bool value);
 void Write(const NumberSetting& setting, long value);
 void Write(const TextSetting& setting, const wxString& value);
 void Write(const FontSetting& setting, const wxFont& value);
+// `restored`: the window's rectangle when it was last neither maximized nor iconized, written
+// unless the window is maximized.
+void Write(const PlaceSetting& place, const wxTopLevelWindow& window, const wxRect& restored);

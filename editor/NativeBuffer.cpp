@@ -345,6 +345,9 @@ void NyqTextCtrl::Native::TakeText() {
     mOwner.mText.Assign(std::wstring_view(text.wc_str(), text.length()));
     mOwner.mIndex.Invalidate();
     mOwner.mTextStale = false;
+    for (TrackedRanges* ranges : mOwner.mTrackedRanges) {
+        ranges->DropAll();
+    }
 }
 
 // A tag of its own, at the top priority, toggled on the two characters: where the toolkit's
@@ -441,6 +444,9 @@ void NyqTextCtrl::Native::OnInsertText(GtkTextBuffer* buffer, GtkTextIter* where
     }
     owner.mIndex.NoteEdit(size_t(pos), 0, native->mScratch.size());
     owner.mText.Insert(size_t(pos), native->mScratch);
+    for (TrackedRanges* ranges : owner.mTrackedRanges) {
+        ranges->NoteEdit(pos, 0, long(native->mScratch.size()));
+    }
 }
 
 void NyqTextCtrl::Native::OnDeleteRange(GtkTextBuffer* buffer, GtkTextIter* start, GtkTextIter* end,
@@ -476,6 +482,9 @@ void NyqTextCtrl::Native::OnDeleteRange(GtkTextBuffer* buffer, GtkTextIter* star
     }
     owner.mIndex.NoteEdit(lo, hi - lo, 0);
     owner.mText.Erase(lo, hi - lo);
+    for (TrackedRanges* ranges : owner.mTrackedRanges) {
+        ranges->NoteEdit(long(lo), long(hi - lo), 0);
+    }
 }
 
 void NyqTextCtrl::Native::OnBeginUserAction(GtkTextBuffer*, gpointer self) {
@@ -521,6 +530,28 @@ long NyqTextCtrl::Native::LineStart(long line) const {
     return gtk_text_iter_get_offset(&at);
 }
 
+// One iterator walks the lines: finding each line afresh would cost a search of the buffer's
+// tree per line.
+long NyqTextCtrl::Native::CountLineBreaks(long from, long to, wchar_t brk) const {
+    long count = 0;
+    GtkTextIter at;
+    gtk_text_buffer_get_iter_at_line(mBuffer, &at, gint(from));
+    for (long line = from; line < to; ++line) {
+        // False also when the move reached the end, which may be an empty last line.
+        const bool more = gtk_text_iter_forward_line(&at);
+        if (!more && gtk_text_iter_get_line(&at) != gint(line + 1)) {
+            break;
+        }
+        GtkTextIter last = at;
+        gtk_text_iter_backward_char(&last);
+        count += wchar_t(gtk_text_iter_get_char(&last)) == brk ? 1 : 0;
+        if (!more) {
+            break;
+        }
+    }
+    return count;
+}
+
 // The first `count` text lines become the one line `text`: the first line's characters are
 // rewritten in the default style (with the tags an append learnt, when it did: the
 // toolkit's handler would set up its tags again), then the lines after it deleted. GTK's
@@ -534,9 +565,9 @@ void NyqTextCtrl::Native::ReplaceLeadingLines(long count, const wxString& text) 
     const EditHistory::Selection selection = GetSelection();
     const long end = LineStart(count);
     // As Append: the program's change does not mark the control modified (a mark rescans the
-    // whole text), and its up to three steps make one text event, sent at the end.
+    // whole text), and its up to four steps make one text event, sent at the end.
 #if KETTOVA_WXGTK_TEXTCTRL_INTERNALS
-    mOwner.IgnoreNextTextUpdate(3);
+    mOwner.IgnoreNextTextUpdate(4);
 #endif
     GtkTextIter from, to;
     // The first line's characters, its line break kept.
@@ -567,11 +598,19 @@ void NyqTextCtrl::Native::ReplaceLeadingLines(long count, const wxString& text) 
     } else {
         gtk_text_buffer_insert(mBuffer, &from, mScratchUtf8.data(), gint(mScratchUtf8.size()));
     }
-    // Then the lines after it.
-    if (count > 1) {
-        gtk_text_buffer_get_iter_at_line(mBuffer, &from, 1);
+    // Then the lines after it. The new line ends with a line feed whatever broke the old first
+    // line (a carriage return, in a view that breaks long lines with them).
+    gtk_text_buffer_get_iter_at_offset(mBuffer, &from, gint(text.length()));
+    const bool lineFeed = gtk_text_iter_get_char(&from) == '\n';
+    if (count > 1 || !lineFeed) {
         gtk_text_buffer_get_iter_at_line(mBuffer, &to, gint(count));
+        if (lineFeed) {
+            gtk_text_iter_forward_char(&from);
+        }
         gtk_text_buffer_delete(mBuffer, &from, &to);
+        if (!lineFeed) {
+            gtk_text_buffer_insert(mBuffer, &from, "\n", 1);
+        }
     }
     const long kept = long(text.length()) + 1;
     const auto moved = [&](long pos) { return pos < end ? kept : pos - end + kept; };
@@ -587,17 +626,43 @@ void NyqTextCtrl::Native::ReplaceLeadingLines(long count, const wxString& text) 
     wxTextEntryBase::SendTextUpdatedEvent(&mOwner);
 }
 
+namespace {
+
+// The line breaks in `text` as GTK's buffer takes them ("\r\n", "\r", "\n", U+2029), from the
+// one that ends line `from` to the one that ends line `to` (< 0: to the end); `brk`: only those
+// ending with it, 0: all.
+long CountBreaksIn(const wxString& text, long from, long to, wxChar brk) {
+    long line = 0;
+    long count = 0;
+    for (size_t i = 0; i < text.length() && (to < 0 || line < to); ++i) {
+        const wxChar c = text[i];
+        if (c != '\n' && c != '\r' && c != wxChar(0x2029)) {
+            continue;
+        }
+        if (c == '\r' && i + 1 < text.length() && text[i + 1] == '\n') {
+            continue;
+        }
+        count += line >= from && (brk == 0 || c == brk) ? 1 : 0;
+        ++line;
+    }
+    return count;
+}
+
+}  // namespace
+
 long NyqTextCtrl::GetTextLineCount() const {
     if (mNative && mNative->Attached()) {
         return mNative->LineCount();
     }
     // The toolkit's own count is of display lines; count the line breaks instead.
-    const wxString text = GetValue();
-    long lines = 1;
-    for (const wxUniChar c : text) {
-        lines += c == '\n';
+    return CountBreaksIn(GetValue(), 0, -1, 0) + 1;
+}
+
+long NyqTextCtrl::CountLineBreaks(long from, long to, wxChar brk) const {
+    if (mNative && mNative->Attached()) {
+        return mNative->CountLineBreaks(from, to, wchar_t(brk));
     }
-    return lines;
+    return CountBreaksIn(GetValue(), from, to, brk);
 }
 
 long NyqTextCtrl::GetLineStart(long line) const {

@@ -49,6 +49,7 @@ class NyqTextCtrl::Native {
     // ---- the output view's lines ----
     long LineCount() const;
     long LineStart(long line) const;
+    long CountLineBreaks(long from, long to, wchar_t brk) const;
     // The first `count` text lines become the one line `text` (see NyqTextCtrl).
     void ReplaceLeadingLines(long count, const wxString& text);
 

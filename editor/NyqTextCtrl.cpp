@@ -1,5 +1,6 @@
 #include "editor/NyqTextCtrl.h"
 
+#include <algorithm>
 #include <optional>
 #include <string_view>
 
@@ -14,10 +15,13 @@
 // (NyqTextCtrlHistory.cpp, EditHistory.cpp) and the GTK text buffer beneath it all
 // (NativeBuffer.cpp).
 
+wxDEFINE_EVENT(wxEVT_NYQ_LINE_CHOSEN, wxCommandEvent);
+
 // clang-format off
 wxBEGIN_EVENT_TABLE(NyqTextCtrl, wxTextCtrl)
     EVT_KEY_UP(NyqTextCtrl::OnKeyUp)
     EVT_CHAR(NyqTextCtrl::OnChar)
+    EVT_LEFT_DCLICK(NyqTextCtrl::OnLeftDoubleClick)
     EVT_UPDATE_UI(wxID_ANY, NyqTextCtrl::OnUpdateUI)
     EVT_SYS_COLOUR_CHANGED(NyqTextCtrl::OnSysColourChanged)
 wxEND_EVENT_TABLE()
@@ -65,14 +69,6 @@ std::string NyqTextCtrl::GetValueUtf8() const {
     }
     const wxScopedCharBuffer bytes = GetValue().utf8_str();
     return std::string(bytes.data(), bytes.length());
-}
-
-const GapText* NyqTextCtrl::ScanText() {
-    if (!TextIsKept()) {
-        return nullptr;
-    }
-    mIndex.Refresh(mText);
-    return &mText;
 }
 
 bool NyqTextCtrl::TextIsKept() const {
@@ -200,10 +196,34 @@ bool KeyLeavesTextAlone(int code) {
 }  // namespace
 
 void NyqTextCtrl::OnChar(wxKeyEvent& event) {
+    const int code = event.GetKeyCode();
+    if (!IsEditable() && (code == WXK_RETURN || code == WXK_NUMPAD_ENTER)) {
+        ChooseLineAt(GetInsertionPoint());
+        return;
+    }
     event.Skip();
     if (mHighlightOpen >= 0 && !KeyLeavesTextAlone(event.GetKeyCode())) {
         RemoveHighlight();
     }
+}
+
+void NyqTextCtrl::OnLeftDoubleClick(wxMouseEvent& event) {
+    event.Skip();
+    long pos = 0;
+    if (!IsEditable() && HitTest(event.GetPosition(), &pos) != wxTE_HT_UNKNOWN) {
+        ChooseLineAt(pos);
+    }
+}
+
+void NyqTextCtrl::ChooseLineAt(long pos) {
+    long column = 0, line = 0;
+    if (!PositionToXY(pos, &column, &line)) {
+        return;
+    }
+    auto* event = new wxCommandEvent(wxEVT_NYQ_LINE_CHOSEN, GetId());
+    event->SetEventObject(this);
+    event->SetInt(int(line));
+    wxQueueEvent(GetEventHandler(), event);
 }
 
 void NyqTextCtrl::OnKeyUp(wxKeyEvent& event) {
@@ -218,6 +238,26 @@ void NyqTextCtrl::OnUpdateUI(wxUpdateUIEvent& event) {
         mLastCaretPos = pos;
     }
     event.Skip();
+}
+
+// ---- the index and tracked stretches, for runs ------------------------------------------------
+
+const ParenIndex* NyqTextCtrl::CurrentParenIndex() {
+    if (!TextIsKept()) {
+        return nullptr;
+    }
+    mIndex.Refresh(mText);
+    return &mIndex;
+}
+
+void NyqTextCtrl::TrackRanges(TrackedRanges* ranges) {
+    UntrackRanges(ranges);
+    mTrackedRanges.push_back(ranges);
+}
+
+void NyqTextCtrl::UntrackRanges(TrackedRanges* ranges) {
+    mTrackedRanges.erase(std::remove(mTrackedRanges.begin(), mTrackedRanges.end(), ranges),
+                         mTrackedRanges.end());
 }
 
 // ---- colours -------------------------------------------------------------------------------

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 #include <wx/textctrl.h>
 
@@ -12,10 +13,19 @@
 #include "editor/ParenIndex.h"
 #include "editor/ParenScan.h"
 #include "editor/SexprMoves.h"
+#include "editor/TrackedRanges.h"
 
 class wxKeyEvent;
+class wxMouseEvent;
 class wxUpdateUIEvent;
 class wxSysColourChangedEvent;
+
+// Sent by a read-only NyqTextCtrl (the output view) when the user chooses one of its lines: a
+// double click on it, or Enter with the caret in it. GetInt() is the line (a line break starts
+// a new one). Queued, so that it comes after the toolkit has handled the click.
+wxDECLARE_EVENT(wxEVT_NYQ_LINE_CHOSEN, wxCommandEvent);
+#define EVT_NYQ_LINE_CHOSEN(id, fn) \
+    wx__DECLARE_EVT1(wxEVT_NYQ_LINE_CHOSEN, id, wxCommandEventHandler(fn))
 
 class NyqTextCtrl : public wxTextCtrl {
   public:
@@ -49,14 +59,28 @@ class NyqTextCtrl : public wxTextCtrl {
     long GetTextLineCount() const;
     // The position where text line `line` starts; -1 past the last line.
     long GetLineStart(long line) const;
+    // How many of the text lines [from, to) end with `brk` ('\n', '\r' or U+2029; a "\r\n"
+    // counts as '\n'). GTK takes each of these for a line break; the output view tells the
+    // script's line ends from its own breaks of long lines by them.
+    long CountLineBreaks(long from, long to, wxChar brk) const;
     // The first `count` text lines (at least one, not the last) become the one line `text`
-    // (no line break in it), in the default style. The caret and the selection stay with
-    // their text, and the view is not scrolled.
+    // (no line break in it) ended by a line feed, in the default style. The caret and the selection
+    // stay with their text, and the view is not scrolled.
     void ReplaceLeadingLines(long count, const wxString& text);
 
     // Both apply the style still pending on appended text first.
     bool SetStyle(long start, long end, const wxTextAttr& style) override;
     bool GetStyle(long position, wxTextAttr& style) override;
+
+    // ---- for the balance check before a run and the locations of its errors ----
+    // The paren index of the current text, brought up to date, and the text as the index reads
+    // it; null where the control keeps no copy of its text (read-only).
+    const ParenIndex* CurrentParenIndex();
+    const GapText& ScanText() const { return mText; }
+    // `ranges` (not owned) follows every edit of the text until it is untracked; when the text
+    // has to be taken afresh (edits went unseen), its stretches are dropped.
+    void TrackRanges(TrackedRanges* ranges);
+    void UntrackRanges(TrackedRanges* ranges);
 
     // The edit history (EditHistory.h): the toolkit's own does nothing on GTK. The read-only
     // output view records none.
@@ -64,12 +88,6 @@ class NyqTextCtrl : public wxTextCtrl {
     void Undo() override;
     bool CanRedo() const override;
     void Redo() override;
-
-    // ---- for help at the caret: the text as the paren scan reads it, and its index ----
-    // Both brought up to date first; null where the control keeps no copy of its text (the
-    // read-only output view).
-    const GapText* ScanText();
-    const ParenIndex& ScanIndex() const { return mIndex; }
 
   protected:
     // SetValue and ChangeValue (a file loaded, the editor re-created) start a fresh history.
@@ -120,6 +138,9 @@ class NyqTextCtrl : public wxTextCtrl {
 
     void OnChar(wxKeyEvent& event);
     void OnKeyUp(wxKeyEvent& event);
+    void OnLeftDoubleClick(wxMouseEvent& event);
+    // Queues wxEVT_NYQ_LINE_CHOSEN for the line holding `pos`.
+    void ChooseLineAt(long pos);
     void OnUpdateUI(wxUpdateUIEvent& event);
 
     // ---- colours (NyqTextCtrl.cpp) ----
@@ -151,6 +172,8 @@ class NyqTextCtrl : public wxTextCtrl {
     bool mTextStale = false;
     // Keeps the two maps equal to a whole pass over mText, rescanning only around each edit.
     ParenIndex mIndex{mOpenToClose, mCloseToOpen};
+
+    std::vector<TrackedRanges*> mTrackedRanges;
 
     EditHistory mHistory;
     // Nesting of the native buffer's user actions (a key, a paste, a cut...).

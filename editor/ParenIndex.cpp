@@ -84,6 +84,7 @@ void ParenIndex::Rebuild(const GapText& text) {
     mScanner.Resume(mOpenToClose, mCloseToOpen, &mUnmatchedCloses, 0, {});
     mBlocks.assign(1, Block{0, 0, {}});
     FeedCutting(text, 0, text.Length(), mBlocks);
+    mEndLex = mScanner.LexState();
     TakeLeftOpen(mOpenToClose, mUnmatchedOpens, mScanner);
     mValid = true;
 }
@@ -150,6 +151,10 @@ void ParenIndex::Update(const GapText& text, size_t pos, size_t removed, size_t 
         at += old.length;
         oldStop += old.length;
         ++reuseFrom;
+    }
+    // A scan that met the old state before the end leaves the end as it was.
+    if (reuseFrom == mBlocks.size()) {
+        mEndLex = mScanner.LexState();
     }
     TakeLeftOpen(mRunOpens, mRunLeftOpen, mScanner);
 
@@ -314,6 +319,11 @@ std::string ParenIndex::Verify(const GapText& text) const {
         out << "blocks cover " << total << " of " << text.Length() << " characters";
         return out.str();
     }
+    if (mEndLex != scanner.LexState()) {
+        out << "kept state at the end " << int(mEndLex.state) << ", the whole pass has "
+            << int(scanner.LexState().state);
+        return out.str();
+    }
     TakeLeftOpen(opens, left, scanner);
     const ParenMap* const mine[4] = {&mOpenToClose, &mCloseToOpen, &mUnmatchedOpens,
                                      &mUnmatchedCloses};
@@ -337,6 +347,145 @@ std::string ParenIndex::Verify(const GapText& text) const {
         }
     }
     return {};
+}
+
+// ---- for the balance check before a run and the locations of its errors --------------------
+
+long ParenIndex::FirstUnmatchedOpen() const {
+    return mUnmatchedOpens.empty() ? -1 : (*mUnmatchedOpens.begin()).key;
+}
+
+long ParenIndex::FirstUnmatchedClose() const {
+    return mUnmatchedCloses.empty() ? -1 : (*mUnmatchedCloses.begin()).key;
+}
+
+namespace {
+
+// A scanner and its maps, for looking at a stretch of the text without touching the index.
+struct Probe {
+    ParenScanner scanner;
+    ParenMap opens, closes;
+    Probe(size_t pos, const ParenScanner::Lex& lex) {
+        scanner.Resume(opens, closes, nullptr, int64_t(pos), lex);
+    }
+    void Step(const GapText& text, size_t pos) {
+        const char c = text.At(pos);
+        scanner.Feed(&c, 1);
+    }
+};
+
+}  // namespace
+
+ParenScanner::Lex ParenIndex::LexAt(const GapText& text, size_t pos) const {
+    size_t start = 0;
+    size_t b = 0;
+    while (b + 1 < mBlocks.size() && start + mBlocks[b].length <= pos) {
+        start += mBlocks[b].length;
+        ++b;
+    }
+    if (mBlocks.empty()) {
+        return {};
+    }
+    ParenScanner scanner;
+    ParenMap opens, closes;
+    scanner.Resume(opens, closes, nullptr, int64_t(start), mBlocks[b].lex);
+    for (size_t from = start; from < pos;) {
+        const std::string_view piece = text.PieceAt(from);
+        const size_t take = std::min(pos - from, piece.size());
+        scanner.Feed(piece.data(), take);
+        from += take;
+    }
+    return scanner.LexState();
+}
+
+long ParenIndex::OpenStretchStart(const GapText& text) const {
+    using State = ParenScanner::Lex::State;
+    auto open = [](State s) {
+        return s == State::String || s == State::StringEscaped || s == State::BlockComment;
+    };
+    if (!open(mEndLex.state) || mBlocks.empty()) {
+        return -1;
+    }
+    // From the last block that starts in code, the last place where code went into a string
+    // or a comment.
+    size_t start = 0, from = 0;
+    for (size_t b = 0; b < mBlocks.size(); start += mBlocks[b].length, ++b) {
+        const State s = mBlocks[b].lex.state;
+        if (s == State::Code || s == State::Hash || s == State::Escaped) {
+            from = start;
+        }
+    }
+    Probe probe(from, LexAt(text, from));
+    long began = -1;
+    for (size_t pos = from; pos < text.Length(); ++pos) {
+        const bool wasOpen = open(probe.scanner.LexState().state);
+        probe.Step(text, pos);
+        if (!wasOpen && open(probe.scanner.LexState().state)) {
+            // A block comment's opener begins at its '#'.
+            began = long(pos) - (text.At(pos) == '|' ? 1 : 0);
+        }
+    }
+    return began;
+}
+
+void ParenIndex::TopLevelPairs(std::vector<ParenMap::Entry>& pairs) const {
+    pairs.clear();
+    const ParenMap& map = mOpenToClose;
+    for (size_t i = 0; i < map.mSize;) {
+        const ParenMap::Entry e = map.Real(map.mEntries[i]);
+        pairs.push_back(e);
+        i = map.LowerBound(e.value + 1);
+    }
+}
+
+long ParenIndex::NextOpenStartingLine(const GapText& text, long pos) const {
+    long found = -1;
+    const ParenMap* const maps[] = {&mOpenToClose, &mUnmatchedOpens};
+    for (const ParenMap* map : maps) {
+        for (size_t i = map->LowerBound(pos + 1); i < map->mSize; ++i) {
+            const long at = map->Real(map->mEntries[i]).key;
+            if (found >= 0 && at >= found) {
+                break;
+            }
+            const char before = text.At(size_t(at - 1));
+            if (before == '\n' || before == '\r') {
+                found = at;
+                break;
+            }
+        }
+    }
+    return found;
+}
+
+size_t ParenIndex::FirstNonBlank(const GapText& text, size_t from, size_t to,
+                                 const ParenScanner::Lex& lex) {
+    using State = ParenScanner::Lex::State;
+    Probe probe(from, lex);
+    for (size_t pos = from; pos < to; ++pos) {
+        const State before = probe.scanner.LexState().state;
+        const char c = text.At(pos);
+        probe.Step(text, pos);
+        if (before == State::Hash) {
+            // The '#' before was code unless this makes it a comment's opener.
+            if (probe.scanner.LexState().state != State::BlockComment) {
+                return pos - 1;
+            }
+            continue;
+        }
+        if (before == State::LineComment || before == State::BlockComment) {
+            continue;
+        }
+        if (before != State::Code) {
+            return pos;  // in a string begun before `from`, or escaped
+        }
+        if (c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v' || c == ';' ||
+            c == '#') {
+            continue;
+        }
+        return pos;
+    }
+    // A '#' at the very end is code.
+    return probe.scanner.LexState().state == State::Hash ? to - 1 : to;
 }
 
 // ---- where a caret stands ------------------------------------------------------------------
@@ -363,7 +512,7 @@ long ParenIndex::EnclosingOpen(long pos) const {
     return -1;
 }
 
-long ParenIndex::CloseOf(long open) const {
+long ParenIndex::PairedClose(long open) const {
     long close = -1;
     if (mOpenToClose.Find(open, &close)) {
         return close;
@@ -372,29 +521,15 @@ long ParenIndex::CloseOf(long open) const {
 }
 
 ParenIndex::Lexical ParenIndex::LexicalAt(const GapText& text, long pos) const {
-    pos = std::min(pos, long(text.Length()));
-    if (pos <= 0 || mBlocks.empty()) {
-        return Lexical::Code;
-    }
-    // The scan again from the start of the block holding the caret, where its state is kept:
-    // at most kMaxBlock characters.
-    size_t b = 0, start = 0;
-    while (b + 1 < mBlocks.size() && start + mBlocks[b].length < size_t(pos)) {
-        start += mBlocks[b].length;
-        ++b;
-    }
-    mLexScanner.Resume(mLexOpens, mLexCloses, nullptr, long(start), mBlocks[b].lex);
-    for (size_t from = start; from < size_t(pos);) {
-        const std::string_view piece = text.PieceAt(from);
-        const size_t take = std::min(size_t(pos) - from, piece.size());
-        mLexScanner.Feed(piece.data(), take);
-        from += take;
-    }
-    switch (mLexScanner.LexState().state) {
-        case ParenScanner::Lex::State::String:
+    // The scan again from the start of the block holding the caret: at most kMaxBlock
+    // characters.
+    using State = ParenScanner::Lex::State;
+    switch (LexAt(text, size_t(std::clamp(pos, 0L, long(text.Length())))).state) {
+        case State::String:
+        case State::StringEscaped:
             return Lexical::String;
-        case ParenScanner::Lex::State::LineComment:
-        case ParenScanner::Lex::State::BlockComment:
+        case State::LineComment:
+        case State::BlockComment:
             return Lexical::Comment;
         default:
             return Lexical::Code;

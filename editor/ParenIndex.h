@@ -35,6 +35,28 @@ class ParenIndex {
     static constexpr size_t kMinBlock = 2048;
     static constexpr size_t kMaxBlock = 65536;
 
+    // ---- for the balance check before a run and the locations of its errors ----
+    // As of the last Refresh; `text` is the text of that refresh.
+    // The first '(' that stays unmatched, the first ')' that closes nothing; -1 if none.
+    long FirstUnmatchedOpen() const;
+    long FirstUnmatchedClose() const;
+    // The scan's state at the end of the text (a string or block comment still open).
+    const ParenScanner::Lex& LexAtEnd() const { return mEndLex; }
+    // The scan's state just before position `pos`.
+    ParenScanner::Lex LexAt(const GapText& text, size_t pos) const;
+    // Where the string or block comment still open at the end begins; -1 if none is.
+    long OpenStretchStart(const GapText& text) const;
+    // Whether a '(' at `open` is matched, and where its ')' is.
+    bool CloseOf(long open, long* close) const { return mOpenToClose.Find(open, close); }
+    // The matched pairs at top level (inside no other pair), in order.
+    void TopLevelPairs(std::vector<ParenMap::Entry>& pairs) const;
+    // The first '(' after `pos` that is the first character of its line; -1 if none.
+    long NextOpenStartingLine(const GapText& text, long pos) const;
+    // The first character in [from, to) that is neither blank nor in a comment, with the scan
+    // at `lex` at `from` (Code just after a ')'); `to` if there is none.
+    static size_t FirstNonBlank(const GapText& text, size_t from, size_t to,
+                                const ParenScanner::Lex& lex);
+
     // ---- where a caret stands (for help at the caret), answered from the index ----
     // The caret position `pos` lies between the characters pos - 1 and pos. Both ask for an
     // index brought up to `text` by Refresh.
@@ -48,7 +70,7 @@ class ParenIndex {
     Lexical LexicalAt(const GapText& text, long pos) const;
     // The ')' that pairs with the '(' at `open`; -1 if that '(' stays unmatched, -2 if there is
     // no '(' there (in code).
-    long CloseOf(long open) const;
+    long PairedClose(long open) const;
 
   private:
     struct Block {
@@ -81,6 +103,7 @@ class ParenIndex {
     ParenMap mUnmatchedCloses;
     std::vector<Block> mBlocks;
     bool mValid = false;
+    ParenScanner::Lex mEndLex;  // the scan's state at the end of the text
 
     // The edits noted since the last refresh, as one: [mLo, mOldHi) of the old text became
     // [mLo, mNewHi) of the new.
@@ -91,7 +114,4 @@ class ParenIndex {
     ParenScanner mScanner;
     ParenMap mRunOpens, mRunCloses, mRunStrays, mRunLeftOpen;
     std::vector<Block> mRunBlocks;
-    // Scratch of LexicalAt.
-    mutable ParenScanner mLexScanner;
-    mutable ParenMap mLexOpens, mLexCloses;
 };

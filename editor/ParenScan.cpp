@@ -43,7 +43,23 @@ inline ParenScanner::BlockMasks MasksOf(const char* p) {
                uint64_t(uint32_t(_mm_movemask_epi8(_mm_cmpeq_epi8(v2, k)))) << 32 |
                uint64_t(uint32_t(_mm_movemask_epi8(_mm_cmpeq_epi8(v3, k)))) << 48;
     };
-    return {mask('"'), mask(';'), mask('\n'), mask('('), mask(')'), mask('#'), mask('|')};
+    return {mask('"'), mask(';'), mask('\n'), mask('('),
+            mask(')'), mask('#'), mask('|'),  mask('\\')};
+}
+
+// The bytes of a block that a '\' before them escapes: the one after each run of an odd number
+// of backslashes. `carry` says whether the block's first byte is escaped, and becomes whether
+// the next block's is. (Runs that start on an even bit and on an odd bit are told apart by
+// adding the odd-bit starts to the backslashes: the carry runs to each run's end.)
+inline uint64_t EscapedBytes(uint64_t backslash, uint64_t& carry) {
+    constexpr uint64_t even = 0x5555555555555555ULL;
+    backslash &= ~carry;  // a backslash escaped itself escapes nothing
+    const uint64_t follows = backslash << 1 | carry;
+    const uint64_t oddStarts = backslash & ~even & ~follows;
+    uint64_t evenStartRuns;
+    carry = __builtin_add_overflow(oddStarts, backslash, &evenStartRuns) ? 1 : 0;
+    const uint64_t inverted = evenStartRuns << 1;
+    return (even ^ inverted) & follows;
 }
 #endif
 
@@ -141,7 +157,15 @@ void ParenScanner::Step(char c, int32_t pos) {
                     mState = State::LineComment;
                 } else if (c == '#') {
                     mState = State::Hash;
+                } else if (c == '\\') {
+                    mState = State::Escaped;
                 }
+                return;
+            case State::Escaped:
+                mState = State::Code;
+                return;
+            case State::StringEscaped:
+                mState = State::String;
                 return;
             case State::Hash:
                 if (c == '|') {
@@ -157,6 +181,8 @@ void ParenScanner::Step(char c, int32_t pos) {
             case State::String:
                 if (c == '"') {
                     mState = State::Code;
+                } else if (c == '\\') {
+                    mState = State::StringEscaped;
                 }
                 return;
             case State::LineComment:
@@ -203,10 +229,11 @@ void ParenScanner::Feed(const char* text, size_t length) {
     const char* p = text;
     const char* const end = text + length;
 #if defined(__SSE2__)
-    // Blocks of 64 bytes, from bit masks of the bytes that matter: strings are found all at
-    // once from the quotes (there is no escape), comments one by one (a line comment to its
-    // newline, a block comment by its '#' and '|' bytes, the only ones its rules look at), and
-    // the parens in code go through the stack. The block's state lives in local variables.
+    // Blocks of 64 bytes, from bit masks of the bytes that matter: the bytes a '\\' escapes are
+    // found first (they count in code and strings only), strings all at once from the other
+    // quotes, comments one by one (a line comment to its newline, a block comment by its '#'
+    // and '|' bytes, the only ones its rules look at), and the parens in code go through the
+    // stack. The block's state lives in local variables.
     while (end - p >= 64) {
         const size_t blocks = std::min(size_t(end - p) / 64, kChunkBlocks);
         MakeRoom(blocks * 64);
@@ -225,6 +252,15 @@ void ParenScanner::Feed(const char* text, size_t length) {
         for (const char* const stop = p + blocks * 64; p < stop; p += 64) {
             const BlockMasks m = MasksOf(p);
             int at = 0;
+            uint64_t carry = 0;
+            if (state == State::Escaped) {
+                state = State::Code;
+                carry = 1;
+            } else if (state == State::StringEscaped) {
+                state = State::String;
+                carry = 1;
+            }
+            const uint64_t escaped = EscapedBytes(m.backslash, carry);
             if (state == State::Hash) {
                 if (p[0] == '|') {
                     state = State::BlockComment;
@@ -236,7 +272,9 @@ void ParenScanner::Feed(const char* text, size_t length) {
                 }
             }
             // Openers '#|' (the '|' of one at the block's end is the next block's business).
-            const uint64_t openers = m.hash & (m.pipe >> 1);
+            const uint64_t openers = m.hash & ~escaped & (m.pipe >> 1);
+            const uint64_t quotes = m.quote & ~escaped;
+            const uint64_t semicolons = m.semicolon & ~escaped;
             // The bytes of the block that are code.
             uint64_t code = 0;
             while (at < 64) {
@@ -283,8 +321,8 @@ void ParenScanner::Feed(const char* text, size_t length) {
                     // before it (and the state at `at`) say so.
                     const uint64_t from = From(at);
                     const uint64_t inString =
-                        PrefixXor(m.quote & from) ^ (state == State::String ? ~uint64_t(0) : 0);
-                    const uint64_t comments = (m.semicolon | openers) & ~inString & from;
+                        PrefixXor(quotes & from) ^ (state == State::String ? ~uint64_t(0) : 0);
+                    const uint64_t comments = (semicolons | openers) & ~inString & from;
                     if (!comments) {
                         code |= from & ~inString;
                         state = (inString >> 63) ? State::String : State::Code;
@@ -292,7 +330,7 @@ void ParenScanner::Feed(const char* text, size_t length) {
                     }
                     const int start = __builtin_ctzll(comments);
                     code |= from & ~inString & ~From(start);
-                    if ((m.semicolon >> start) & 1) {
+                    if ((semicolons >> start) & 1) {
                         state = State::LineComment;
                         at = start + 1;
                     } else {
@@ -305,7 +343,8 @@ void ParenScanner::Feed(const char* text, size_t length) {
                 }
             }
             const auto pos = static_cast<int32_t>(mPos + (p - text));
-            for (uint64_t parens = (m.open | m.close) & code; parens; parens &= parens - 1) {
+            for (uint64_t parens = (m.open | m.close) & code & ~escaped; parens;
+                 parens &= parens - 1) {
                 const int bit = __builtin_ctzll(parens);
                 if ((m.open >> bit) & 1) {
                     stack[depth++] = {static_cast<int32_t>(nOpens), pos + bit};
@@ -318,9 +357,14 @@ void ParenScanner::Feed(const char* text, size_t length) {
                     strays[nStrays++] = {pos + bit, -1};
                 }
             }
-            // A '#' in code at the end: the next byte decides.
-            if ((m.hash & code) >> 63) {
+            // A '#' in code at the end: the next byte decides. A '\\' at the end escapes the
+            // next block's first byte.
+            if ((m.hash & code & ~escaped) >> 63) {
                 state = State::Hash;
+            } else if (carry && state == State::Code) {
+                state = State::Escaped;
+            } else if (carry && state == State::String) {
+                state = State::StringEscaped;
             }
         }
         mOpenToClose->mSize = nOpens;

@@ -93,17 +93,29 @@ class ParenMap {
 // The scan as a machine that takes the text in pieces (a piece may end anywhere, even between
 // the '#' and the '|' of a comment opener), so the text need not be in one block.
 //
-// Rules: a '"' outside comments flips the in-string state (there is no escape character); a
-// ';' outside strings comments out the rest of the line; '#|' outside strings opens a block
-// comment that nests, where the '|' of the opener may also be the '|' of a closing '|#' (so
-// '#|#' is a whole comment); every other '(' and ')' outside strings and comments pairs with
-// the nearest unmatched one, a ')' with none before it is ignored and '(' left over at the end
-// stay out of the index.
+// Rules, as the interpreter's reader reads them: a '\' outside comments takes the character
+// after it as it is (in a string a '\"' does not end it; in code "#\(" is the character '(',
+// and "a\(b" one symbol); a '"' outside comments flips the in-string state; a ';' outside
+// strings comments out the rest of the line; '#|' outside strings opens a block comment that
+// nests, where the '|' of the opener may also be the '|' of a closing '|#' (so '#|#' is a whole
+// comment), and where a '\' is an ordinary character; every other '(' and ')' outside strings
+// and comments pairs with the nearest unmatched one, a ')' with none before it is ignored and
+// '(' left over at the end stay out of the index. (A symbol between bars, "|a(b|", is read as
+// code: it is rare, and its parens would count.)
 class ParenScanner {
   public:
     // Where the scan stands between two characters, apart from its stack of open parens.
     struct Lex {
-        enum class State : uint8_t { Code, Hash, String, LineComment, BlockComment };
+        // Escaped, StringEscaped: after a '\' in code or in a string.
+        enum class State : uint8_t {
+            Code,
+            Hash,
+            String,
+            LineComment,
+            BlockComment,
+            Escaped,
+            StringEscaped
+        };
         State state = State::Code;
         // In a block comment: its depth and the character before (only '#' and '|' count).
         char prev = 0;
@@ -135,7 +147,7 @@ class ParenScanner {
 
     // Where the bytes that matter lie in a block of 64: bit i for the block's byte i.
     struct BlockMasks {
-        uint64_t quote, semicolon, newline, open, close, hash, pipe;
+        uint64_t quote, semicolon, newline, open, close, hash, pipe, backslash;
     };
 
   private:

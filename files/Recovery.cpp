@@ -48,12 +48,57 @@ bool MakeFolder(const std::string& path) {
     }
 }
 
+// The longest copy a start reads: far more than any script the editor can hold.
+constexpr size_t kMaxCopyBytes = size_t(256) << 20;
+
+// Whether the entry at `path` is plainly a file of ours: a regular file (a link is not
+// followed) that belongs to this user. Anything else in the folder is left alone: never
+// opened, followed or deleted.
+bool IsOurs(const std::string& path, struct stat* info = nullptr) {
+    struct stat found;
+    if (lstat(path.c_str(), &found) != 0 || !S_ISREG(found.st_mode) || found.st_uid != geteuid()) {
+        return false;
+    }
+    if (info) {
+        *info = found;
+    }
+    return true;
+}
+
+// Opens a file of ours; -1 for anything else. The open neither follows a link nor waits on a
+// pipe put there since the look, and what it opened must still be the file looked at.
+int OpenOurs(const std::string& path, int flags) {
+    struct stat seen;
+    if (!IsOurs(path, &seen)) {
+        return -1;
+    }
+    const int fd = open(path.c_str(), flags | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+        return -1;
+    }
+    struct stat opened;
+    if (fstat(fd, &opened) != 0 || opened.st_ino != seen.st_ino || opened.st_dev != seen.st_dev ||
+        !S_ISREG(opened.st_mode)) {
+        close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+void RemoveIfOurs(const std::string& path) {
+    if (IsOurs(path)) {
+        unlink(path.c_str());
+    }
+}
+
 bool ReadFile(const std::string& path, std::string* bytes) {
-    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    const int fd = OpenOurs(path, O_RDONLY);
     if (fd < 0) {
         return false;
     }
-    const bool read = ReadAllBytes(fd, bytes);
+    struct stat info;
+    const bool read = fstat(fd, &info) == 0 && size_t(info.st_size) <= kMaxCopyBytes &&
+                      ReadAllBytes(fd, bytes, info.st_size, kMaxCopyBytes);
     close(fd);
     return read;
 }
@@ -87,11 +132,20 @@ bool ParseCopy(const std::string& bytes, RecoveredScript* copy) {
     return true;
 }
 
-// Whether the window that wrote the copy with this lock is gone: its lock is free.
+bool Exists(const std::string& path) {
+    struct stat info;
+    return lstat(path.c_str(), &info) == 0 || errno != ENOENT;
+}
+
+// Whether the window that wrote the copy with this lock is gone: its lock is gone or free. A
+// lock that is not plainly ours keeps its copy from being offered.
 bool Orphaned(const std::string& lockPath) {
-    const int fd = open(lockPath.c_str(), O_RDWR | O_CLOEXEC);
+    if (!Exists(lockPath)) {
+        return true;
+    }
+    const int fd = OpenOurs(lockPath, O_RDWR);
     if (fd < 0) {
-        return errno == ENOENT;
+        return false;
     }
     const bool free = flock(fd, LOCK_EX | LOCK_NB) == 0;
     close(fd);
@@ -141,9 +195,9 @@ std::vector<RecoveredScript> FindOrphanedCopies() {
                 folder + "/" +
                 name.substr(0, name.size() - (EndsWith(name, kLockSuffix) ? sizeof kLockSuffix - 1
                                                                           : unfinished.size()));
-            if (access((stem + kCopySuffix).c_str(), F_OK) != 0 && Orphaned(stem + kLockSuffix)) {
-                unlink((stem + kCopySuffix + ".new").c_str());
-                unlink((stem + kLockSuffix).c_str());
+            if (!Exists(stem + kCopySuffix) && Orphaned(stem + kLockSuffix)) {
+                RemoveIfOurs(stem + kCopySuffix + ".new");
+                RemoveIfOurs(stem + kLockSuffix);
             }
             continue;
         }
@@ -167,9 +221,9 @@ std::vector<RecoveredScript> FindOrphanedCopies() {
 }
 
 void DeleteRecoveryCopy(const RecoveredScript& copy) {
-    unlink(copy.copyPath.c_str());
-    unlink((copy.copyPath + ".new").c_str());
-    unlink(LockPathOf(copy.copyPath).c_str());
+    RemoveIfOurs(copy.copyPath);
+    RemoveIfOurs(copy.copyPath + ".new");
+    RemoveIfOurs(LockPathOf(copy.copyPath));
 }
 
 RecoveryStore::RecoveryStore() {
@@ -205,7 +259,8 @@ bool RecoveryStore::TakeLock() {
         if (attempt > 0) {
             UseStem(mStem + "-" + std::to_string(attempt));
         }
-        if (access(mCopyPath.c_str(), F_OK) == 0) {
+        // Whatever has the name (a link to nowhere too) keeps it.
+        if (Exists(mCopyPath)) {
             continue;
         }
         const int fd = open(mLockPath.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
@@ -247,8 +302,16 @@ void RecoveryStore::Write(const std::string& scriptPath, std::string text) {
     header += std::to_string(scriptPath.size()) + "\n" + scriptPath + "\n";
     mWriter = std::thread([copy = mCopyPath, header = std::move(header), text = std::move(text)] {
         const std::string temporary = copy + ".new";
-        const int fd = open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+        // Never through a link, nor into a pipe, left under the name.
+        const int fd =
+            open(temporary.c_str(),
+                 O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0600);
         if (fd < 0) {
+            return;
+        }
+        struct stat info;
+        if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+            close(fd);
             return;
         }
         const bool written = WriteAll(fd, header.data(), header.size()) &&
@@ -354,16 +417,23 @@ void Kettova::OfferRecoveryCopies() {
             continue;
         }
         // The file on disk is left alone: it changes only when the user saves.
+        bool changedSince = false;
         if (!path.empty()) {
             mScriptFile = wxFileName(path);
             wxString ignored;
             DecodeReport report;
-            mScriptFormat =
-                ReadScriptFile(path, &ignored, nullptr, &report) ? report.format : TextFormat();
+            FileStamp stamp;
+            const bool read = ReadScriptFile(path, &ignored, nullptr, &report, &stamp);
+            mScriptFormat = read ? report.format : TextFormat();
+            // The text came from the file as it was then: one changed after the copy was made
+            // is not what the editor knows, and Save asks before writing over it.
+            changedSince = read && stamp.modified.tv_sec > copy.savedAt;
+            KeepDiskStamp(read && !changedSince ? stamp : FileStamp());
             mEditorHoldsFile = true;
         } else {
             mScriptFile.SetFullName(wxEmptyString);
             mScriptFormat = TextFormat();
+            KeepDiskStamp(FileStamp());
             mEditorHoldsFile = false;
         }
         // The text event marks the editor modified; a copy of its own follows.
@@ -372,6 +442,12 @@ void Kettova::OfferRecoveryCopies() {
         mScriptEditor->SetValue(wxString(text));
         mScriptEditor->MarkDirty();
         UpdateTitle();
+        if (changedSince) {
+            ShowFileNotice(wxString::Format(_("The file \"%s\" has changed on disk since the "
+                                              "recovered text was copied. Save asks before "
+                                              "writing over it."),
+                                            mScriptFile.GetFullName()));
+        }
         // The text's own copy is on disk before the old one goes: a crash now loses nothing.
         WriteRecoveryCopy();
         if (!mRecoveryStore->Flush()) {

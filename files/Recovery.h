@@ -25,10 +25,13 @@ struct RecoveredScript {
 // $XDG_STATE_HOME/sonavel, else ~/.local/state/sonavel.
 std::string RecoveryFolder();
 
-// The copies whose windows have ended without removing them, newest first.
+// The copies whose windows have ended without removing them, newest first. Only what is
+// plainly a copy of ours counts: a regular file of this user's, of a sane size, with its lock
+// (if any) one too. Nothing else in the folder is opened (a pipe would never answer), followed
+// or deleted, and the read of the folder never waits.
 std::vector<RecoveredScript> FindOrphanedCopies();
 
-// Removes a copy found by FindOrphanedCopies, with its lock.
+// Removes a copy found by FindOrphanedCopies, with its lock (what of them is plainly ours).
 void DeleteRecoveryCopy(const RecoveredScript& copy);
 
 // The copy of one window.

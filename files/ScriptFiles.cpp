@@ -1,4 +1,6 @@
 // Script files: the unsaved-changes question, the title, loading and the file commands.
+#include <algorithm>
+
 #include <wx/filedlg.h>
 #include <wx/infobar.h>
 #include <wx/intl.h>
@@ -8,6 +10,7 @@
 #include "bench/Kettova.h"
 #include "bench/Settings.h"
 #include "editor/NyqTextCtrl.h"
+#include "files/FileNotice.h"
 #include "files/Recovery.h"
 #include "files/ScriptText.h"
 
@@ -45,6 +48,19 @@ wxString NoticeFor(const wxString& name, const DecodeReport& report) {
     return wxString();
 }
 
+// Sets a flag for its lifetime.
+class FlagScope {
+  public:
+    explicit FlagScope(bool& flag) : mFlag(flag), mWas(flag) { mFlag = true; }
+    ~FlagScope() { mFlag = mWas; }
+    FlagScope(const FlagScope&) = delete;
+    FlagScope& operator=(const FlagScope&) = delete;
+
+  private:
+    bool& mFlag;
+    bool mWas;
+};
+
 }  // namespace
 
 bool Kettova::Validate() {
@@ -79,9 +95,11 @@ bool Kettova::LoadScriptFile(wxString* reason) {
     }
     wxString text;
     DecodeReport report;
-    if (!ReadScriptFile(mScriptFile.GetFullPath(), &text, reason, &report)) {
+    FileStamp stamp;
+    if (!ReadScriptFile(mScriptFile.GetFullPath(), &text, reason, &report, &stamp)) {
         return false;
     }
+    KeepDiskStamp(stamp);
     // SetValue raises the text event that marks the editor modified and rebuilds its paren
     // index; a freshly loaded script then counts as unmodified.
     mScriptEditor->SetValue(text);
@@ -109,23 +127,35 @@ void Kettova::LoadLastScriptFile() {
     }
 }
 
-void Kettova::ShowFileNotice(const wxString& text) {
+void Kettova::ShowFileNotice(const wxString& text, bool reload) {
     if (!mFileNotice) {
-        mFileNotice = new wxInfoBar(this);
+        mFileNotice = new FileNotice(this);
         GetSizer()->Insert(0, mFileNotice, 0, wxEXPAND);
+    }
+    if (reload && !mFileNotice->HasButtonId(IDM_FILE_RELOAD)) {
+        mFileNotice->AddButton(IDM_FILE_RELOAD, _("&Reload"));
+    } else if (!reload && mFileNotice->HasButtonId(IDM_FILE_RELOAD)) {
+        mFileNotice->RemoveButton(IDM_FILE_RELOAD);
+    }
+    mDiskNotice = false;
+    if (text == mFileNoticeText && mFileNotice->IsShown()) {
+        return;
     }
     mFileNoticeText = text;
     mFileNotice->ShowMessage(text, wxICON_INFORMATION);
 }
 
 void Kettova::DismissFileNotice() {
+    mDiskNotice = false;
     mFileNoticeText.clear();
     if (mFileNotice && mFileNotice->IsShown()) {
         mFileNotice->Dismiss();
     }
 }
 
-bool Kettova::SaveScriptTo(const wxString& path) {
+bool Kettova::SaveScriptTo(const wxString& path, bool overwriting) {
+    // No look at the file on the way may read it into the editor meanwhile.
+    const FlagScope saving(mCheckingDisk);
     const wxString text = mScriptEditor->GetValue();
     TextFormat format = mScriptFormat;
     if (!CanEncode(std::wstring_view(text.wc_str(), text.length()), format)) {
@@ -138,12 +168,25 @@ bool Kettova::SaveScriptTo(const wxString& path) {
         }
         format = TextFormat{TextEncoding::Utf8, false, format.lineEnd};
     }
+    // Right before the write: whatever the questions before took, the file is as it is now.
+    if (overwriting) {
+        switch (AskBeforeOverwriting()) {
+            case OverwriteAnswer::Write:
+                break;
+            case OverwriteAnswer::SaveAs:
+                return SaveScriptAs();
+            case OverwriteAnswer::Cancel:
+                return false;
+        }
+    }
     wxString reason;
-    if (!WriteScriptFile(path, text, &reason, format)) {
+    FileStamp stamp;
+    if (!WriteScriptFile(path, text, &reason, format, &stamp)) {
         wxMessageBox(_("Script was not saved.") + "\n" + AsSentence(reason), _("Warning"),
                      wxICON_EXCLAMATION, this);
         return false;
     }
+    KeepDiskStamp(stamp);
     mScriptFormat = format;
     mEditorHoldsFile = true;
     mScriptEditor->DiscardEdits();
@@ -163,6 +206,7 @@ void Kettova::OnFileNew(wxCommandEvent&) {
     mScriptEditor->DiscardEdits();
     mScriptFormat = TextFormat();
     mEditorHoldsFile = false;
+    KeepDiskStamp(FileStamp());
     RemoveRecoveryCopy();
     DismissFileNotice();
     UpdateTitle();
@@ -198,25 +242,31 @@ void Kettova::OnFileSave(wxCommandEvent& event) {
         OnFileSaveAs(event);
         return;
     }
-    SaveScriptTo(mScriptFile.GetFullPath());
+    SaveScriptTo(mScriptFile.GetFullPath(), true);
 }
 
 void Kettova::OnFileSaveAs(wxCommandEvent&) {
+    SaveScriptAs();
+}
+
+bool Kettova::SaveScriptAs() {
     // The dialog opens in the script's folder and proposes its name, so that saving a copy
     // beside it takes one change of name.
     wxFileDialog dialog(this, _("Save Nyquist script"), mScriptFile.GetPath(wxPATH_GET_VOLUME),
                         mScriptFile.GetFullName(), ScriptWildcard(),
                         wxFD_SAVE | wxFD_OVERWRITE_PROMPT | wxRESIZE_BORDER);
     if (dialog.ShowModal() != wxID_OK) {
-        return;
+        return false;
     }
     // The chosen file is taken before the save is tried: after a failure the next Save tries
-    // it again, and the title names it, since that is the file the next Save writes.
+    // it again, and the title names it, since that is the file the next Save writes. Its
+    // overwrite question was asked; a file there is not one the editor has read.
     mScriptFile = wxFileName(dialog.GetPath());
     Write(settings::Path, mScriptFile.GetFullPath());
     mEditorHoldsFile = true;
+    KeepDiskStamp(FileStamp());
     UpdateTitle();
-    SaveScriptTo(mScriptFile.GetFullPath());
+    return SaveScriptTo(mScriptFile.GetFullPath());
 }
 
 void Kettova::OnFileRevert(wxCommandEvent&) {
@@ -241,4 +291,136 @@ void Kettova::OnToggleAutoLoad(wxCommandEvent& event) {
 
 void Kettova::OnCloseCommand(wxCommandEvent&) {
     Close(false);
+}
+
+// ---- another program's changes to the script's file ----
+
+void Kettova::KeepDiskStamp(const FileStamp& stamp) {
+    if (!mDiskStamp) {
+        mDiskStamp = std::make_shared<FileStamp>();
+    }
+    *mDiskStamp = stamp;
+}
+
+void Kettova::OnActivate(wxActivateEvent& event) {
+    event.Skip();
+    if (event.GetActive()) {
+        CheckScriptFile();
+    }
+}
+
+void Kettova::CheckScriptFile() {
+    // Only a file the editor read or wrote is looked at: one it never saw is asked about at Save.
+    if (mCheckingDisk || IsBeingDeleted() || !EditorHoldsNamedFile() || !mDiskStamp ||
+        !mDiskStamp->known) {
+        return;
+    }
+    const FlagScope looking(mCheckingDisk);
+    const wxString name = mScriptFile.GetFullName();
+    wxString reason;
+    switch (CompareWithDisk(mScriptFile.GetFullPath(), mDiskStamp.get(), &reason)) {
+        case DiskChange::Same:
+            if (mDiskNotice) {
+                DismissFileNotice();
+            }
+            return;
+        case DiskChange::Changed:
+            if (!mScriptEditor->IsModified()) {
+                // Nothing to lose: the editor reads the file again, the caret staying put.
+                const long caret = mScriptEditor->GetInsertionPoint();
+                if (LoadScriptFile(&reason)) {
+                    mScriptEditor->SetInsertionPoint(
+                        std::min(caret, mScriptEditor->GetLastPosition()));
+                    return;
+                }
+                ShowFileNotice(
+                    wxString::Format(
+                        _("The file \"%s\" has changed on disk and cannot be read again: %s."),
+                        name, reason),
+                    true);
+            } else {
+                ShowFileNotice(wxString::Format(_("The file \"%s\" has changed on disk."), name),
+                               true);
+            }
+            break;
+        case DiskChange::Vanished:
+            // Its text is now only here: the window asks before it goes, and a crash keeps it.
+            if (!mScriptEditor->IsModified()) {
+                mScriptEditor->MarkDirty();
+                WriteRecoveryCopy();
+            }
+            ShowFileNotice(wxString::Format(
+                _("The file \"%s\" is no longer on disk. Save writes it again."), name));
+            break;
+        case DiskChange::NotAFile:
+            ShowFileNotice(wxString::Format(_("The file \"%s\" is no longer a file on disk (%s). "
+                                              "Save As writes the text elsewhere."),
+                                            name, reason));
+            break;
+        case DiskChange::Unreadable:
+            ShowFileNotice(wxString::Format(_("The file \"%s\" cannot be read any more: %s. Save "
+                                              "asks before writing over it."),
+                                            name, reason));
+            break;
+    }
+    mDiskNotice = true;
+}
+
+Kettova::OverwriteAnswer Kettova::AskBeforeOverwriting() {
+    const wxString path = mScriptFile.GetFullPath();
+    FileStamp known = mDiskStamp ? *mDiskStamp : FileStamp();
+    wxString reason;
+    DiskChange change = CompareWithDisk(path, &known, &reason);
+    for (;;) {
+        // A file gone is written again; nothing can be written over a folder, and the write
+        // says so.
+        if (change == DiskChange::Same || change == DiskChange::Vanished ||
+            change == DiskChange::NotAFile) {
+            KeepDiskStamp(known);
+            return OverwriteAnswer::Write;
+        }
+        // What the question is about: the file as it is now.
+        FileStamp asked;
+        StampFile(path, &asked);
+        const wxString what =
+            change == DiskChange::Changed
+                ? wxString::Format(_("The file \"%s\" has changed on disk since the editor last "
+                                     "read or saved it."),
+                                   mScriptFile.GetFullName())
+                : wxString::Format(_("The file \"%s\" cannot be read any more: %s."),
+                                   mScriptFile.GetFullName(), reason);
+        wxMessageDialog question(
+            this,
+            what + "\n" +
+                _("Overwrite it with the text here, save the text under another name, or cancel?"),
+            _("Warning"), wxYES_NO | wxCANCEL | wxCANCEL_DEFAULT | wxICON_EXCLAMATION);
+        question.SetYesNoCancelLabels(_("&Overwrite"), _("Save &As..."), _("Cancel"));
+        const int answer = question.ShowModal();
+        if (answer == wxID_NO) {
+            return OverwriteAnswer::SaveAs;
+        }
+        if (answer != wxID_YES) {
+            return OverwriteAnswer::Cancel;
+        }
+        // A change while the question was open is not what the answer was about.
+        const DiskChange now = CompareWithDisk(path, &asked, &reason);
+        if (now == DiskChange::Same || now == DiskChange::Vanished ||
+            (!asked.known && now == DiskChange::Unreadable)) {
+            return OverwriteAnswer::Write;
+        }
+        change = now;
+    }
+}
+
+void Kettova::OnFileReload(wxCommandEvent&) {
+    if (!Validate()) {
+        return;
+    }
+    wxString reason;
+    if (!LoadScriptFile(&reason)) {
+        ShowFileNotice(wxString::Format(_("The file \"%s\" cannot be read again: %s."),
+                                        mScriptFile.GetFullName(), reason),
+                       true);
+        mDiskNotice = true;
+    }
 }

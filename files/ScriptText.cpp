@@ -2,9 +2,13 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
+#include <ctime>
+#include <functional>
 #include <random>
 #include <string>
+#include <string_view>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -131,90 +135,46 @@ bool WriteInPlace(const std::string& target, const std::string& bytes, wxString*
     return true;
 }
 
-}  // namespace
+// File times from a clock this coarse (FAT's two seconds) can stay the same across a change.
+constexpr std::time_t kClockTick = 2;
 
-bool ReadAllBytes(int fd, std::string* bytes, long sizeHint) {
-    bytes->clear();
-    bytes->reserve(sizeHint > 0 ? static_cast<size_t>(sizeHint) : 0);
-    char buffer[65536];
-    for (;;) {
-        const ssize_t got = read(fd, buffer, sizeof buffer);
-        if (got < 0) {
-            if (errno == EINTR) {
-                continue;
-            }
-            return false;
-        }
-        if (got == 0) {
-            return true;
-        }
-        bytes->append(buffer, static_cast<size_t>(got));
-    }
+size_t HashOf(const std::string& bytes) {
+    return std::hash<std::string_view>{}(bytes);
 }
 
-wxString NormaliseLineEnds(const wxString& text) {
-    wxString result = text;
-    result.Replace("\r\n", "\n");
-    result.Replace("\r", "\n");
-    return result;
+void Stamp(const struct stat& info, const std::string& bytes, FileStamp* stamp) {
+    stamp->known = true;
+    stamp->device = info.st_dev;
+    stamp->inode = info.st_ino;
+    stamp->size = info.st_size;
+    stamp->modified = info.st_mtim;
+    stamp->changed = info.st_ctim;
+    clock_gettime(CLOCK_REALTIME, &stamp->taken);
+    stamp->hash = HashOf(bytes);
 }
 
-bool ReadScriptFile(const wxString& path, wxString* text, wxString* reason, DecodeReport* report) {
-    const wxCharBuffer name = path.fn_str();
-    if (path.empty() || !name.data() || name.length() == 0) {
-        return FailWithError(reason, _("it cannot be opened"), ENOENT);
-    }
-    struct stat info;
-    if (stat(name.data(), &info) != 0) {
-        return FailWithError(reason, _("it cannot be opened"), errno);
-    }
-    // A folder, a pipe or a device is no script: reading one could block or never end.
-    if (!S_ISREG(info.st_mode)) {
-        return Fail(reason, _("it is not a regular file"));
-    }
-    const int fd = open(name.data(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) {
-        return FailWithError(reason, _("it cannot be opened"), errno);
-    }
-    std::string bytes;
-    const bool read = ReadAllBytes(fd, &bytes, info.st_size);
-    const int error = errno;
-    close(fd);
-    if (!read) {
-        return FailWithError(reason, _("it cannot be read"), error);
-    }
-
-    DecodeReport found;
-    const std::wstring decoded = DecodeText(bytes.data(), bytes.size(), &found);
-    if (found.undecodable) {
-        return Fail(reason, _("its text cannot be decoded"));
-    }
-    // The native text control shows nothing at all of a text that holds a NUL, and saving
-    // what it shows would destroy the file.
-    if (found.holdsNul) {
-        return Fail(reason, _("it holds a NUL character, which the script editor cannot show"));
-    }
-    *text = wxString(decoded);
-    if (report) {
-        *report = found;
-    }
-    return true;
+bool SameTime(const timespec& a, const timespec& b) {
+    return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
 }
 
-bool WriteScriptFile(const wxString& path, const wxString& text, wxString* reason,
-                     const TextFormat& format) {
-    const std::wstring_view chars(text.wc_str(), text.length());
-    if (!CanEncode(chars, format)) {
-        return Fail(reason, _("the text holds characters that its encoding cannot hold"));
-    }
-    std::string bytes;
-    EncodeText(chars, format, bytes);
+// Whether the stamp was taken well after the file's last change, so that no later change can
+// have left the same times behind.
+bool Settled(const FileStamp& stamp) {
+    return stamp.taken.tv_sec - stamp.modified.tv_sec > kClockTick &&
+           stamp.taken.tv_sec - stamp.changed.tv_sec > kClockTick;
+}
+
+// Writes `bytes` to the file at `path` (see WriteScriptFile); `written` gets the file that was
+// really written, its links followed.
+bool WriteScriptBytes(const wxString& path, const std::string& bytes, wxString* reason,
+                      std::string* written) {
     const wxCharBuffer name = path.fn_str();
     if (path.empty() || !name.data() || name.length() == 0) {
         return FailWithError(reason, _("the file cannot be created"), ENOENT);
     }
 
-    std::string target(name.data(), name.length());
+    std::string& target = *written;
+    target.assign(name.data(), name.length());
     if (!ResolveLinks(&target, reason)) {
         return false;
     }
@@ -288,6 +248,193 @@ bool WriteScriptFile(const wxString& path, const wxString& text, wxString* reaso
     if (folder >= 0) {
         (void)fsync(folder);
         close(folder);
+    }
+    return true;
+}
+
+enum class ReadResult { Read, Missing, Unopened, NotRegular, Failed, TooLong };
+
+// Reads the regular file at `name` whole, to at most `limit` bytes; `info` gets what the read
+// file is. Never opens a folder, a pipe or a device (one put there after the look neither), whose
+// reading could block or never end. On failure errno says why.
+ReadResult ReadRegular(const char* name, struct stat* info, std::string* bytes,
+                       size_t limit = SIZE_MAX) {
+    if (stat(name, info) != 0) {
+        return errno == ENOENT || errno == ENOTDIR ? ReadResult::Missing : ReadResult::Unopened;
+    }
+    if (!S_ISREG(info->st_mode)) {
+        return ReadResult::NotRegular;
+    }
+    const int fd = open(name, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+        return ReadResult::Unopened;
+    }
+    if (fstat(fd, info) != 0 || !S_ISREG(info->st_mode)) {
+        close(fd);
+        return ReadResult::NotRegular;
+    }
+    const bool read = ReadAllBytes(fd, bytes, info->st_size, limit);
+    const int error = errno;
+    close(fd);
+    errno = error;
+    return read ? ReadResult::Read : error == EFBIG ? ReadResult::TooLong : ReadResult::Failed;
+}
+
+}  // namespace
+
+bool StampFile(const wxString& path, FileStamp* stamp) {
+    *stamp = FileStamp();
+    const wxCharBuffer name = path.fn_str();
+    struct stat info;
+    std::string bytes;
+    if (path.empty() || !name.data() ||
+        ReadRegular(name.data(), &info, &bytes) != ReadResult::Read) {
+        return false;
+    }
+    Stamp(info, bytes, stamp);
+    return true;
+}
+
+DiskChange CompareWithDisk(const wxString& path, FileStamp* stamp, wxString* reason) {
+    const wxCharBuffer name = path.fn_str();
+    struct stat info;
+    if (path.empty() || !name.data() || stat(name.data(), &info) != 0) {
+        if (path.empty() || !name.data() || errno == ENOENT || errno == ENOTDIR) {
+            return DiskChange::Vanished;
+        }
+        FailWithError(reason, _("it cannot be reached"), errno);
+        return DiskChange::Unreadable;
+    }
+    if (!S_ISREG(info.st_mode)) {
+        Fail(reason, _("it is not a regular file"));
+        return DiskChange::NotAFile;
+    }
+    if (!stamp->known || info.st_size != stamp->size) {
+        return DiskChange::Changed;
+    }
+    if (info.st_dev == stamp->device && info.st_ino == stamp->inode &&
+        SameTime(info.st_mtim, stamp->modified) && SameTime(info.st_ctim, stamp->changed) &&
+        Settled(*stamp)) {
+        return DiskChange::Same;
+    }
+    // The times tell nothing for sure: the bytes do.
+    std::string bytes;
+    switch (ReadRegular(name.data(), &info, &bytes, size_t(stamp->size))) {
+        case ReadResult::Read:
+            break;
+        case ReadResult::Missing:
+            return DiskChange::Vanished;
+        case ReadResult::TooLong:
+            return DiskChange::Changed;
+        case ReadResult::NotRegular:
+            Fail(reason, _("it is not a regular file"));
+            return DiskChange::NotAFile;
+        case ReadResult::Unopened:
+            FailWithError(reason, _("it cannot be opened"), errno);
+            return DiskChange::Unreadable;
+        case ReadResult::Failed:
+            FailWithError(reason, _("it cannot be read"), errno);
+            return DiskChange::Unreadable;
+    }
+    if (off_t(bytes.size()) != stamp->size || HashOf(bytes) != stamp->hash) {
+        return DiskChange::Changed;
+    }
+    Stamp(info, bytes, stamp);
+    return DiskChange::Same;
+}
+
+bool ReadAllBytes(int fd, std::string* bytes, long sizeHint, size_t limit) {
+    bytes->clear();
+    bytes->reserve(std::min(sizeHint > 0 ? static_cast<size_t>(sizeHint) : 0, limit));
+    char buffer[65536];
+    for (;;) {
+        const ssize_t got = read(fd, buffer, sizeof buffer);
+        if (got < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            return false;
+        }
+        if (got == 0) {
+            return true;
+        }
+        if (static_cast<size_t>(got) > limit - bytes->size()) {
+            errno = EFBIG;
+            return false;
+        }
+        bytes->append(buffer, static_cast<size_t>(got));
+    }
+}
+
+wxString NormaliseLineEnds(const wxString& text) {
+    wxString result = text;
+    result.Replace("\r\n", "\n");
+    result.Replace("\r", "\n");
+    return result;
+}
+
+bool ReadScriptFile(const wxString& path, wxString* text, wxString* reason, DecodeReport* report,
+                    FileStamp* stamp) {
+    const wxCharBuffer name = path.fn_str();
+    if (path.empty() || !name.data() || name.length() == 0) {
+        return FailWithError(reason, _("it cannot be opened"), ENOENT);
+    }
+    struct stat info;
+    std::string bytes;
+    switch (ReadRegular(name.data(), &info, &bytes)) {
+        case ReadResult::Read:
+            break;
+        case ReadResult::Missing:
+        case ReadResult::Unopened:
+            return FailWithError(reason, _("it cannot be opened"), errno);
+        // A folder, a pipe or a device is no script: reading one could block or never end.
+        case ReadResult::NotRegular:
+            return Fail(reason, _("it is not a regular file"));
+        case ReadResult::TooLong:
+        case ReadResult::Failed:
+            return FailWithError(reason, _("it cannot be read"), errno);
+    }
+
+    DecodeReport found;
+    const std::wstring decoded = DecodeText(bytes.data(), bytes.size(), &found);
+    if (found.undecodable) {
+        return Fail(reason, _("its text cannot be decoded"));
+    }
+    // The native text control shows nothing at all of a text that holds a NUL, and saving
+    // what it shows would destroy the file.
+    if (found.holdsNul) {
+        return Fail(reason, _("it holds a NUL character, which the script editor cannot show"));
+    }
+    *text = wxString(decoded);
+    if (report) {
+        *report = found;
+    }
+    if (stamp) {
+        Stamp(info, bytes, stamp);
+    }
+    return true;
+}
+
+bool WriteScriptFile(const wxString& path, const wxString& text, wxString* reason,
+                     const TextFormat& format, FileStamp* stamp) {
+    const std::wstring_view chars(text.wc_str(), text.length());
+    if (!CanEncode(chars, format)) {
+        return Fail(reason, _("the text holds characters that its encoding cannot hold"));
+    }
+    std::string bytes;
+    EncodeText(chars, format, bytes);
+    std::string target;
+    if (!WriteScriptBytes(path, bytes, reason, &target)) {
+        return false;
+    }
+    if (stamp) {
+        // Another program's write from now on leaves other times or other bytes.
+        struct stat info;
+        if (stat(target.c_str(), &info) == 0) {
+            Stamp(info, bytes, stamp);
+        } else {
+            *stamp = FileStamp();
+        }
     }
     return true;
 }

@@ -95,13 +95,16 @@ CallAtCaret ReadCall(const GapText& text, const ParenIndex& index, long open, lo
         }
         const char c = at(i);
         if (c == '(') {
-            const long close = index.CloseOf(i);
+            const long close = index.PairedClose(i);
             if (close < 0 || close >= pos) {
                 return caretIn({});  // inside this form
             }
             i = close + 1;
         } else if (c == '"') {
             for (++i; i < end && at(i) != '"'; ++i) {
+                if (at(i) == '\\') {
+                    ++i;  // a '\"' does not end the string
+                }
                 if (++read > maxRead) {
                     return tooLong();
                 }
@@ -115,8 +118,10 @@ CallAtCaret ReadCall(const GapText& text, const ParenIndex& index, long open, lo
             auto inAtom = [&](long p) {
                 return !EndsSymbol(at(p)) && !(at(p) == '#' && p + 1 < length && at(p + 1) == '|');
             };
+            // A '\' takes the character after it into the symbol ("#\(", "a\ b").
+            auto next = [&](long p) { return std::min(length, p + (at(p) == '\\' ? 2 : 1)); };
             while (i < end && inAtom(i)) {
-                ++i;
+                i = next(i);
                 if (++read > maxRead) {
                     return tooLong();
                 }
@@ -126,7 +131,7 @@ CallAtCaret ReadCall(const GapText& text, const ParenIndex& index, long open, lo
                 if (element == 0 && atomFrom == start) {
                     long nameEnd = i;
                     while (nameEnd < length && nameEnd - atomFrom < 256 && inAtom(nameEnd)) {
-                        ++nameEnd;
+                        nameEnd = next(nameEnd);
                     }
                     call.name = text.Substr(size_t(atomFrom), size_t(nameEnd - atomFrom));
                     call.place.index = ArgumentPlace::kOnName;

@@ -131,19 +131,20 @@ void Kettova::OpenCompletion(bool automatic) {
     if (!mHelp) {
         return;
     }
-    const GapText* text = mScriptEditor->ScanText();
-    if (!text) {
+    const ParenIndex* index = mScriptEditor->CurrentParenIndex();
+    if (!index) {
         return;
     }
+    const GapText& text = mScriptEditor->ScanText();
     const long caret = mScriptEditor->GetInsertionPoint();
-    if (mScriptEditor->ScanIndex().LexicalAt(*text, caret) != ParenIndex::Lexical::Code) {
+    if (index->LexicalAt(text, caret) != ParenIndex::Lexical::Code) {
         if (!automatic) {
             TellInHintField(_("Names are not completed in a string or a comment."));
         }
         return;
     }
     long from = caret;
-    const wxString typed = TypedName(mScriptEditor, *text, caret, &from);
+    const wxString typed = TypedName(mScriptEditor, text, caret, &from);
     if (mHelp->definitionsStale) {
         mHelp->RefreshDefinitions(mScriptEditor);
     }
@@ -172,11 +173,12 @@ void Kettova::OpenCompletion(bool automatic) {
 
 void Kettova::RefreshCompletion() {
     CompletionList* list = mHelp->list;
-    const GapText* text = mScriptEditor->ScanText();
+    const bool kept = mScriptEditor->CurrentParenIndex() != nullptr;
     const long caret = mScriptEditor->GetInsertionPoint();
     long from = caret;
-    const wxString typed = text ? TypedName(mScriptEditor, *text, caret, &from) : wxString();
-    if (!text || typed.empty() || from != mHelp->completionFrom) {
+    const wxString typed =
+        kept ? TypedName(mScriptEditor, mScriptEditor->ScanText(), caret, &from) : wxString();
+    if (!kept || typed.empty() || from != mHelp->completionFrom) {
         list->Close(true);
         return;
     }

@@ -23,17 +23,18 @@ wxString WordForHelp(NyqTextCtrl* editor, const HelpState& help) {
     if (help.list && help.list->IsOpen() && wxWindow::FindFocus() == help.list) {
         return help.list->SelectedName();
     }
-    const GapText* text = editor->ScanText();
-    if (!text) {
+    const ParenIndex* index = editor->CurrentParenIndex();
+    if (!index) {
         return {};
     }
+    const GapText& text = editor->ScanText();
     const long caret = editor->GetInsertionPoint();
     long from = 0, to = 0;
-    if (SymbolAround(*text, caret, &from, &to)) {
+    if (SymbolAround(text, caret, &from, &to)) {
         return editor->GetRange(from, to);
     }
     const std::optional<CallAtCaret> call =
-        FindCallAt(*text, editor->ScanIndex(), caret, [](const std::string&) { return true; });
+        FindCallAt(text, *index, caret, [](const std::string&) { return true; });
     return call ? FromManualText(call->name) : wxString();
 }
 

@@ -84,7 +84,7 @@ std::vector<ScriptDefinition> FindScriptDefinitions(const GapText& text, const P
         }
         // A parameter list in code, closed: the index holds no paren of a string or a comment
         // (and a "(defun" in one has its list there too).
-        const long paramsClose = index.CloseOf(long(i));
+        const long paramsClose = index.PairedClose(long(i));
         if (paramsClose < 0 || size_t(paramsClose) - i > kMaxParams) {
             continue;
         }

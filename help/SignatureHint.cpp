@@ -41,11 +41,11 @@ const NyquistReference& HelpState::Reference() {
 }
 
 void HelpState::RefreshDefinitions(NyqTextCtrl* editor) {
-    const GapText* text = editor->ScanText();
-    if (!text) {
+    const ParenIndex* index = editor->CurrentParenIndex();
+    if (!index) {
         return;
     }
-    definitions.Assign(FindScriptDefinitions(*text, editor->ScanIndex()));
+    definitions.Assign(FindScriptDefinitions(editor->ScanText(), *index));
     definitionsStale = false;
     hintStale = true;
 }
@@ -73,18 +73,19 @@ bool HelpState::NoteTextChanged(NyqTextCtrl* editor) {
     }
     // Two characters of a name typed after '(' and then a pause: the list opens by itself.
     completionPause.Stop();
-    const GapText* text = editor->ScanText();
-    if (!text) {
+    const ParenIndex* index = editor->CurrentParenIndex();
+    if (!index) {
         return false;
     }
-    const bool grew = text->Length() > scriptLength;
-    scriptLength = text->Length();
+    const GapText& text = editor->ScanText();
+    const bool grew = text.Length() > scriptLength;
+    scriptLength = text.Length();
     const long caret = editor->GetInsertionPoint();
     long from = 0, to = 0;
     if (grew && caret != noPauseAt && wxWindow::FindFocus() == editor &&
-        SymbolAround(*text, caret, &from, &to) && to == caret && caret - from >= 2 && from > 0 &&
-        text->At(size_t(from - 1)) == '(' &&
-        editor->ScanIndex().LexicalAt(*text, caret) == ParenIndex::Lexical::Code) {
+        SymbolAround(text, caret, &from, &to) && to == caret && caret - from >= 2 && from > 0 &&
+        text.At(size_t(from - 1)) == '(' &&
+        index->LexicalAt(text, caret) == ParenIndex::Lexical::Code) {
         pauseCaret = caret;
         completionPause.StartOnce(kCompletionPauseMs);
     }
@@ -104,11 +105,12 @@ void HelpState::ShowHint(NyqTextCtrl* editor, WorkbenchStatusBar* bar) {
     }
     hintCaret = caret;
     hintStale = false;
-    const GapText* text = editor->ScanText();
-    if (!text) {
+    const ParenIndex* current = editor->CurrentParenIndex();
+    if (!current) {
         return;
     }
-    const ParenIndex& index = editor->ScanIndex();
+    const ParenIndex& index = *current;
+    const GapText& text = editor->ScanText();
     if (!reference) {
         reference = load->IfReady();
         if (reference) {
@@ -120,7 +122,7 @@ void HelpState::ShowHint(NyqTextCtrl* editor, WorkbenchStatusBar* bar) {
             referenceWait.Start(kReferencePollMs);
         }
     }
-    const std::optional<CallHint> hint = FindHint(*text, index, caret, definitions, reference);
+    const std::optional<CallHint> hint = FindHint(text, index, caret, definitions, reference);
     if (reference && !reference->HasManual() && !reference->HasWordList() && !toldMissing) {
         // Said once, where the hints would show; it stays until a hint takes its place.
         toldMissing = true;

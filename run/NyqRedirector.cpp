@@ -7,10 +7,12 @@
 
 #include "editor/NyqTextCtrl.h"
 #include "host/text/TextDecoding.h"
+#include "run/RunMarkFilter.h"
 
 NyqRedirector::NyqRedirector(NyqTextCtrl* outputCtrl, long* droppedLines,
-                             const OutputLimits& limits)
-    : mSavedBuffer(nullptr),
+                             const OutputLimits& limits, RunMarkFilter* marks)
+    : mMarks(marks),
+      mSavedBuffer(nullptr),
       mOutputCtrl(outputCtrl),
       mLog(outputCtrl, droppedLines ? droppedLines : &mOwnDropped, limits) {
     mSavedBuffer = std::cout.rdbuf(this);
@@ -19,7 +21,16 @@ NyqRedirector::NyqRedirector(NyqTextCtrl* outputCtrl, long* droppedLines,
 NyqRedirector::~NyqRedirector() {
     std::cout.flush();
     std::cout.rdbuf(mSavedBuffer);
+    if (mMarks) {
+        mFiltered.clear();
+        mMarks->Finish(mFiltered);
+        mPending += mFiltered;
+    }
     AppendPending(true);
+    mLog.Finish();
+    if (mMarks) {
+        mMarks->DeliverMarks();
+    }
 }
 
 int NyqRedirector::overflow(int ch) {
@@ -27,10 +38,8 @@ int NyqRedirector::overflow(int ch) {
     if (traits_type::eq_int_type(ch, traits_type::eof())) {
         return traits_type::not_eof(ch);
     }
-    mPending += static_cast<char>(ch);
-    if (ch == '\n') {
-        AppendLines();
-    }
+    const char c = static_cast<char>(ch);
+    xsputn(&c, 1);
     return 0;
 }
 
@@ -38,11 +47,26 @@ std::streamsize NyqRedirector::xsputn(const char* bytes, std::streamsize count) 
     if (count <= 0) {
         return 0;
     }
+    if (!mMarks) {
+        Take(bytes, size_t(count));
+        return count;
+    }
+    mFiltered.clear();
+    mMarks->Feed(bytes, size_t(count), mFiltered);
+    Take(mFiltered.data(), mFiltered.size());
+    // The text before a mark is in the view by now, unless its line is still unfinished.
+    mMarks->DeliverMarks();
+    return count;
+}
+
+void NyqRedirector::Take(const char* bytes, size_t count) {
+    if (count == 0) {
+        return;
+    }
     mPending.append(bytes, count);
     if (std::memchr(bytes, '\n', count)) {
         AppendLines();
     }
-    return count;
 }
 
 int NyqRedirector::sync() {

@@ -6,6 +6,7 @@
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -32,7 +33,48 @@
 #include "tests/support/Processes.h"
 #include "tests/support/WxTest.h"
 
+// Last: Xlib's macros (None, Status...) would clash with names above.
+#include <X11/Xlib.h>
+
 namespace {
+
+// The X windows of the display titled `title` (any program's): the top-level windows, and the
+// ones a window manager's frames hold.
+std::vector<Window> WindowsTitled(const char* title) {
+    std::vector<Window> found;
+    Display* display = XOpenDisplay(nullptr);
+    if (!display) {
+        return found;
+    }
+    std::vector<Window> level = {DefaultRootWindow(display)};
+    for (int depth = 0; depth < 2; ++depth) {
+        std::vector<Window> next;
+        for (const Window parent : level) {
+            Window root = 0, up = 0;
+            Window* children = nullptr;
+            unsigned count = 0;
+            if (!XQueryTree(display, parent, &root, &up, &children, &count)) {
+                continue;
+            }
+            for (unsigned i = 0; i < count; ++i) {
+                char* name = nullptr;
+                if (XFetchName(display, children[i], &name) && name) {
+                    if (std::string(name) == title) {
+                        found.push_back(children[i]);
+                    }
+                    XFree(name);
+                }
+                next.push_back(children[i]);
+            }
+            if (children) {
+                XFree(children);
+            }
+        }
+        level = std::move(next);
+    }
+    XCloseDisplay(display);
+    return found;
+}
 
 class SessionTest : public WxTest {
   protected:
@@ -362,6 +404,37 @@ TEST_F(ProgramTest, TheHeadlessRunWithABadSettingsFileSaysSoAndFails) {
         EXPECT_NE(std::string::npos, ended.err.find(c.content ? "bad.cfg" : "configuration"))
             << ended.err;
     }
+}
+
+// Odd files in the recovery folder, named like the workbench's copies: the host's start reads
+// the folder without waiting on any of them, offers only its own copy, and leaves the rest.
+TEST_F(ProgramTest, OddFilesInTheRecoveryFolderNeitherHoldTheStartNorGo) {
+    const std::string copies = std::string(TempDir().utf8_str()) + "/state/sonavel";
+    const std::string elsewhere = std::string(TempDir().utf8_str()) + "/elsewhere.recovery";
+    ASSERT_TRUE(wxFileName::Mkdir(wxString::FromUTF8(copies), 0700, wxPATH_MKDIR_FULL));
+    const std::string copy = "Kettova recovery copy 1\n1000\n0\n\n(unsaved)";
+    std::ofstream(copies + "/kettova-99999-0.recovery") << copy;
+    std::ofstream(elsewhere) << copy;
+    ASSERT_EQ(0, mkfifo((copies + "/kettova-1-0.recovery").c_str(), 0600));
+    ASSERT_EQ(0, mkfifo((copies + "/kettova-1-0.lock").c_str(), 0600));
+    ASSERT_EQ(0, symlink(elsewhere.c_str(), (copies + "/kettova-2-0.recovery").c_str()));
+
+    const pid_t host = Start({"--config", std::string(PrefsPath().utf8_str())});
+    ASSERT_GT(host, 0);
+    // The question about the one copy of ours comes up: the start went on past the pipes.
+    const bool asked = WaitFor([] { return !WindowsTitled("Kettova").empty(); }, 20000);
+    kill(host, SIGKILL);
+    const Ended ended = WaitForEnd(host, std::chrono::seconds(5));
+    EXPECT_TRUE(asked) << "no window within 20 s: " << ended.err;
+    struct stat info;
+    EXPECT_TRUE(lstat((copies + "/kettova-1-0.recovery").c_str(), &info) == 0 &&
+                S_ISFIFO(info.st_mode));
+    EXPECT_TRUE(lstat((copies + "/kettova-1-0.lock").c_str(), &info) == 0 &&
+                S_ISFIFO(info.st_mode));
+    EXPECT_TRUE(lstat((copies + "/kettova-2-0.recovery").c_str(), &info) == 0 &&
+                S_ISLNK(info.st_mode));
+    std::ifstream kept(elsewhere);
+    EXPECT_EQ(copy, std::string(std::istreambuf_iterator<char>(kept), {}));
 }
 
 }  // namespace

@@ -328,6 +328,8 @@ TEST_F(ViewTest, MenuBarHasEveryItemInOrder) {
         {"Show &Output", IDM_SHOW_OUTPUT, wxITEM_CHECK},
         {nullptr, 0, wxITEM_SEPARATOR},
         {"Toolbar", -1, wxITEM_NORMAL},
+        {nullptr, 0, wxITEM_SEPARATOR},
+        {"&Plots\tCtrl+Shift+P", IDM_SHOW_PLOTS, wxITEM_NORMAL},
     };
     const Item toolbar[] = {
         {"&Large Icons", IDM_LARGE_ICONS, wxITEM_RADIO},
@@ -336,6 +338,9 @@ TEST_F(ViewTest, MenuBarHasEveryItemInOrder) {
     const Item run[] = {
         {"&Go\tF5", IDM_RUN_GO, wxITEM_NORMAL},
         {"&Stop\tF6", IDM_RUN_STOP, wxITEM_NORMAL},
+        {nullptr, 0, wxITEM_SEPARATOR},
+        {"&Next Error\tF4", IDM_NEXT_ERROR, wxITEM_NORMAL},
+        {"&Previous Error\tShift+F4", IDM_PREVIOUS_ERROR, wxITEM_NORMAL},
     };
     const Item help[] = {{"Nyquist &Reference\tF1", IDM_HELP_REFERENCE, wxITEM_NORMAL},
                          {nullptr, 0, wxITEM_SEPARATOR},

@@ -9,6 +9,7 @@
 
 #include <wx/clipbrd.h>
 #include <wx/dataobj.h>
+#include <wx/uiaction.h>
 
 #include "editor/HighlightColour.h"
 #include "editor/ParenScan.h"
@@ -565,6 +566,81 @@ TEST_F(EditorTest, KeptTextFollowsEveryKindOfEdit) {
     }
 }
 
+// A stretch tracked for the locations of errors keeps covering its text through edits before,
+// after and inside it, undo and typing; a text taken afresh or replaced drops it.
+TEST_F(EditorTest, TrackedStretchesFollowTheirText) {
+    Open();
+    const wxString defun = "(defun twice (x) (* 2 x))";
+    mEditor->SetValue("(print 1)\n" + defun + "\n(print 2)\n");
+    TrackedRanges ranges;
+    mEditor->TrackRanges(&ranges);
+    const size_t id = ranges.Add(10, 10 + long(defun.length()));
+    auto tracked = [&] {
+        const TrackedRanges::Range r = ranges.Get(id);
+        return r.Dropped() ? wxString("(dropped)") : mEditor->GetRange(r.start, r.end);
+    };
+    mEditor->SetInsertionPoint(0);
+    mEditor->WriteText("; first\n");
+    EXPECT_EQ(defun, tracked());
+    mEditor->AppendText("(print 3)\n");
+    mEditor->Replace(0, 2, wxString::FromUTF8("\xF0\x9F\x98\x80"));
+    EXPECT_EQ(defun, tracked());
+    mEditor->Undo();
+    mEditor->Undo();
+    EXPECT_EQ(defun, tracked());
+    // Typing inside it: the stretch grows with its text.
+    mEditor->SetInsertionPoint(ranges.Get(id).start + 6);
+    Press('s');
+    EXPECT_EQ("(defuns twice (x) (* 2 x))", tracked());
+    Press(WXK_BACK);
+    EXPECT_EQ(defun, tracked());
+    // Edits a read-only control does not see: the stretch cannot follow them.
+    mEditor->SetEditable(false);
+    mEditor->Remove(0, 3);
+    mEditor->SetEditable(true);
+    mEditor->WriteText("x");
+    EXPECT_EQ("(dropped)", tracked());
+    const size_t again = ranges.Add(5, 9);
+    mEditor->SetValue("new text");
+    EXPECT_TRUE(ranges.Get(again).Dropped());
+    EXPECT_FALSE(ranges.AnyLeft());
+    mEditor->UntrackRanges(&ranges);
+    const size_t untracked = ranges.Add(0, 3);
+    mEditor->SetValue("other");
+    EXPECT_FALSE(ranges.Get(untracked).Dropped());
+}
+
+// The output view tells which line the user chose, by a double click or Enter; the script
+// editor does not.
+TEST_F(EditorTest, OutputViewTellsWhichLineIsChosen) {
+    for (const bool output : {true, false}) {
+        SCOPED_TRACE(output ? "output view" : "script editor");
+        Open(output ? kOutputStyle : kScriptStyle);
+        mEditor->ChangeValue("first\nerror: here\n  at line 3: in F\nlast");
+        Settle();  // laid out: the positions of characters are known
+        std::vector<int> chosen;
+        mFrame->Bind(wxEVT_NYQ_LINE_CHOSEN,
+                     [&](wxCommandEvent& e) { chosen.push_back(e.GetInt()); });
+        // A double click in the middle of a character of line 2.
+        const wxPoint at = mEditor->PositionToCoords(mEditor->XYToPosition(4, 2));
+        const wxPoint next = mEditor->PositionToCoords(mEditor->XYToPosition(4, 3));
+        wxUIActionSimulator mouse;
+        mouse.MouseMove(mEditor->ClientToScreen(wxPoint(at.x + 2, (at.y + next.y) / 2)));
+        mouse.MouseDblClick();
+        WaitFor([&] { return !chosen.empty(); }, 1000);
+        mEditor->SetInsertionPoint(mEditor->XYToPosition(2, 1));
+        Press(WXK_RETURN);
+        Settle();
+        if (output) {
+            EXPECT_EQ((std::vector<int>{2, 1}), chosen);
+        } else {
+            EXPECT_TRUE(chosen.empty());
+        }
+        mFrame->Destroy();
+        Settle();
+    }
+}
+
 // The index is updated edit by edit, rescanning only around each change; after every step of
 // long random sessions in a big script it must equal a fresh whole pass over GetValue(). The
 // steps reach far: quotes and comment openers typed or removed far from the end, deletions over
@@ -710,3 +786,41 @@ TEST_F(EditorTest, ColoursFollowTheTheme) {
 }
 
 }  // namespace
+
+// The output view counts and cuts lines where GTK's buffer breaks them: at "\n", "\r", "\r\n"
+// (one break, ending with its line feed) and U+2029.
+TEST_F(EditorTest, LineBreaksAreCountedAsTheBufferBreaksLines) {
+    struct Case {
+        const wchar_t* text;
+        long lines;
+        long lineFeeds, returns, paragraphs;  // the breaks, by the character that ends them
+    };
+    const Case cases[] = {
+        {L"", 1, 0, 0, 0},
+        {L"a\nb", 2, 1, 0, 0},
+        {L"a\rb\r\nc\n", 4, 2, 1, 0},
+        {L"\r\r\n\n\r", 5, 2, 2, 0},
+        {L"a\u2029b\u2028c", 2, 0, 0, 1},
+    };
+    Open(kOutputStyle);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::PrintToString(std::wstring(c.text)));
+        mEditor->ChangeValue(c.text);
+        EXPECT_EQ(c.lines, mEditor->GetTextLineCount());
+        EXPECT_EQ(c.lineFeeds, mEditor->CountLineBreaks(0, c.lines, '\n'));
+        EXPECT_EQ(c.returns, mEditor->CountLineBreaks(0, c.lines, '\r'));
+        EXPECT_EQ(c.paragraphs, mEditor->CountLineBreaks(0, c.lines, wxChar(0x2029)));
+        // Line by line, the breaks add up to the same.
+        long each = 0;
+        for (long line = 0; line < c.lines; ++line) {
+            each += mEditor->CountLineBreaks(line, line + 1, '\n');
+        }
+        EXPECT_EQ(c.lineFeeds, each);
+    }
+    // Leading lines replaced: the new first line ends with a line feed, whatever ended the old.
+    mEditor->ChangeValue("a\rb\rc\nd");
+    mEditor->ReplaceLeadingLines(1, "[x]");
+    EXPECT_EQ("[x]\nb\rc\nd", mEditor->GetValue());
+    mEditor->ReplaceLeadingLines(3, "[y]");
+    EXPECT_EQ("[y]\nd", mEditor->GetValue());
+}

@@ -34,6 +34,9 @@ const std::vector<std::wstring> kPieces = {
     L"))))",
     L"((((",
     L"\"\"",
+    L"\\",
+    L"#\\(",
+    L"\"a\\\"b (\"",
 };
 
 std::wstring RandomText(std::mt19937& rng, size_t pieces) {
@@ -130,7 +133,9 @@ SimpleCaret SimplePassTo(const std::wstring& text, size_t pos) {
         const wchar_t c = text[i];
         switch (state) {
             case Code:
-                if (c == '(') {
+                if (c == '\\') {
+                    ++i;  // the next character as it is
+                } else if (c == '(') {
                     opens.push_back(long(i));
                 } else if (c == ')' && !opens.empty()) {
                     opens.pop_back();
@@ -146,6 +151,9 @@ SimpleCaret SimplePassTo(const std::wstring& text, size_t pos) {
                 }
                 break;
             case String:
+                if (c == '\\') {
+                    ++i;
+                }
                 state = c == '"' ? Code : String;
                 break;
             case Line:
@@ -202,7 +210,7 @@ TEST_P(ParenIndexRandom, CaretQueriesEqualASimplePass) {
                             close = e.value;
                         }
                     }
-                    EXPECT_EQ(close == -3 ? -1 : close, index.CloseOf(simple.open));
+                    EXPECT_EQ(close == -3 ? -1 : close, index.PairedClose(simple.open));
                 }
             }
         }
@@ -224,7 +232,7 @@ TEST(ParenIndex, EnclosingOpenOverManyFormsAndItsBound) {
     text.Assign(code);
     index.Refresh(text);
     EXPECT_EQ(0, index.EnclosingOpen(long(code.size())));
-    EXPECT_EQ(-2, index.CloseOf(1));
+    EXPECT_EQ(-2, index.PairedClose(1));
     std::wstring many = L"(list";
     for (int i = 0; i < ParenIndex::kMaxEnclosingSteps + 10; ++i) {
         many += L" ()";
@@ -274,6 +282,99 @@ TEST(ParenIndex, FarReachingEdits) {
             text.Erase(at, c.insert.size());
             index.Refresh(text);
             ASSERT_EQ(index.Verify(text), "") << "removed at " << at;
+        }
+    }
+}
+
+// ---- the accessors for the balance check and the locations of errors ----
+
+struct Indexed {
+    ParenMap openToClose, closeToOpen;
+    ParenIndex index{openToClose, closeToOpen, 16, 128};
+    GapText text;
+    explicit Indexed(const std::wstring& chars) {
+        text.Assign(chars);
+        index.Refresh(text);
+    }
+};
+
+TEST(ParenIndex, SaysWhatIsLeftOpenOrClosesNothing) {
+    using State = ParenScanner::Lex::State;
+    struct Case {
+        const char* name;
+        std::wstring text;
+        long open, close;  // first unmatched, -1 if none
+        State end;
+        long stretch;  // where the open string or comment begins
+    };
+    const Case cases[] = {
+        {"balanced", L"(a (b)) (c)", -1, -1, State::Code, -1},
+        {"an open never closed", L"(a)\n(b (c)\n(d)", 4, -1, State::Code, -1},
+        {"the outermost of several", L"((a (b)", 0, -1, State::Code, -1},
+        {"a close too many", L"(a))\n(b))", -1, 3, State::Code, -1},
+        {"both", L") (", 2, 0, State::Code, -1},
+        {"parens in strings and comments", L"(a \")\" ; )\n #| ( |#)", -1, -1, State::Code, -1},
+        {"an open string", L"(a)\n\"abc (", -1, -1, State::String, 4},
+        {"an open comment", L"(a) #| x #| y |# (", -1, -1, State::BlockComment, 4},
+        {"a line comment at the end is closed", L"(a) ; x", -1, -1, State::LineComment, -1},
+        {"a '#' at the end", L"(a) #", -1, -1, State::Hash, -1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Indexed d(c.text);
+        EXPECT_EQ(c.open, d.index.FirstUnmatchedOpen());
+        EXPECT_EQ(c.close, d.index.FirstUnmatchedClose());
+        EXPECT_EQ(int(c.end), int(d.index.LexAtEnd().state));
+        EXPECT_EQ(c.stretch, d.index.OpenStretchStart(d.text));
+    }
+}
+
+TEST(ParenIndex, TopLevelPairsAndWhereLinesStartWithAParen) {
+    Indexed d(L"(a (b)) x '(c)\n; (no\n(d\n  (e)\n(f)");
+    std::vector<ParenMap::Entry> pairs;
+    d.index.TopLevelPairs(pairs);
+    // "(d" is no pair: the pairs after it are at top level.
+    const std::vector<ParenMap::Entry> expected = {{0, 6}, {11, 13}, {26, 28}, {30, 32}};
+    EXPECT_EQ(expected, pairs);
+    // The next '(' in the first column after "(d" is the one of "(f)".
+    EXPECT_EQ(21, d.index.FirstUnmatchedOpen());
+    EXPECT_EQ(30, d.index.NextOpenStartingLine(d.text, 21));
+    EXPECT_EQ(-1, d.index.NextOpenStartingLine(d.text, 30));
+    EXPECT_EQ(21, d.index.NextOpenStartingLine(d.text, 0));
+}
+
+TEST(ParenIndex, FindsTheFirstCharacterThatIsNeitherBlankNorComment) {
+    struct Case {
+        const char* name;
+        std::wstring text;
+        size_t found;
+    };
+    const Case cases[] = {
+        {"blanks", L"  \n\t ", 5},        {"comments", L" ; x (y)\n #| a |# #|b|#\n", 24},
+        {"an atom", L" ; c\n  x ", 7},    {"a quote before a pair", L"\n'(", 1},
+        {"a string", L" \"s\"", 1},       {"a hash that opens no comment", L" #'f", 1},
+        {"a hash at the end", L"  #", 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Indexed d(c.text);
+        EXPECT_EQ(c.found, ParenIndex::FirstNonBlank(d.text, 0, d.text.Length(), {}));
+    }
+}
+
+TEST(ParenIndex, StateAtAPlaceEqualsAScanUpToIt) {
+    std::mt19937 rng(5);
+    for (int round = 0; round < 40; ++round) {
+        Indexed d(RandomText(rng, 20 + rng() % 300));
+        ParenScanner scanner;
+        ParenMap opens, closes;
+        scanner.Begin(opens, closes);
+        for (size_t pos = 0; pos <= d.text.Length(); ++pos) {
+            ASSERT_TRUE(scanner.LexState() == d.index.LexAt(d.text, pos)) << "at " << pos;
+            if (pos < d.text.Length()) {
+                const char c = d.text.At(pos);
+                scanner.Feed(&c, 1);
+            }
         }
     }
 }

@@ -30,6 +30,11 @@ Pairs ReferenceScan(const std::wstring& t) {
     const long n = long(t.size());
     for (long i = 0; i < n; ++i) {
         const wchar_t c = t[i];
+        // Comments are passed over whole below: here a backslash is in code or a string.
+        if (c == '\\') {
+            ++i;
+            continue;
+        }
         if (c == '"') {
             inString = !inString;
         } else if (c == ';' && !inString) {
@@ -107,11 +112,16 @@ INSTANTIATE_TEST_SUITE_P(
                       ScanCase{
                           L"line comment on the last line hides the rest", L"()(a ;)", {{0, 1}}},
                       ScanCase{L"nested block comment", L"(#| #| (b) |# ) |#)", {{0, 18}}},
-                      ScanCase{L"backslash does not escape a quote", L"\"\\\"()\"", {{3, 4}}},
+                      ScanCase{L"a backslash escapes a quote in a string", L"\"\\\"()\"", {}},
+                      ScanCase{L"an escaped backslash does not", L"(\"\\\\\")", {{0, 5}}},
                       ScanCase{L"comment starters inside a string", L"\"; #|\"()", {{6, 7}}},
                       ScanCase{L"quote inside a line comment", L"; \"\n()", {{4, 5}}},
                       ScanCase{L"quote inside a block comment", L"#|\"|#()", {{5, 6}}},
-                      ScanCase{L"character literal #\\( opens", L"#\\()", {{2, 3}}},
+                      ScanCase{L"character literal #\\( is no paren", L"(#\\()", {{0, 4}}},
+                      ScanCase{L"character literal #\\\\ escapes nothing", L"(#\\\\)", {{0, 4}}},
+                      ScanCase{L"an escaped paren in a symbol", L"(a\\(b)", {{0, 5}}},
+                      ScanCase{L"a backslash in a line comment", L"; \\\n()", {{4, 5}}},
+                      ScanCase{L"a backslash in a block comment", L"#| \\|#()", {{6, 7}}},
                       ScanCase{L"stray close parens are ignored", L")(a (b)))", {{1, 7}, {4, 6}}},
                       ScanCase{L"open parens left over stay out", L"((a) (b", {{1, 3}}},
                       ScanCase{L"#|# is a whole comment", L"#|#()", {{3, 4}}},
@@ -134,7 +144,7 @@ INSTANTIATE_TEST_SUITE_P(
 // scan's blocks of bytes and let strings and comments run across blocks; characters far
 // outside ASCII must never pass for one of them.
 TEST(ParenScanPieces, AgreeWithTheRulesOnRandomTexts) {
-    const std::wstring alphabet = L"()()\"\";#|#|\n a\u00e9\U0001F600";
+    const std::wstring alphabet = L"()()\"\";#|#|\\\n a\u00e9\U0001F600";
     const std::wstring ordinary = L"ab 1\t\u00a8\u00a9\u00bb\u01a8\u2029\U0001F628";
     std::mt19937 rng(20240611);
     ParenScanner scanner;

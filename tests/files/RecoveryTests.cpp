@@ -1,11 +1,16 @@
 // Crash recovery: a copy of unsaved text follows the typing, survives a killed host, is offered
 // at the next start, and goes when the text is saved or the host ends cleanly.
+#include <atomic>
 #include <csignal>
 #include <cstdlib>
 #include <ctime>
+#include <functional>
+#include <thread>
 
+#include <fcntl.h>
 #include <pwd.h>
 #include <spawn.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -205,6 +210,100 @@ TEST_F(RecoveryTest, LeftoversOfAKilledWriteAreClearedQuietly) {
     Start();
     EXPECT_TRUE(FilesIn(Copies()).empty());
     EXPECT_EQ("", Script()->GetValue());
+}
+
+// Only what is plainly a copy of ours is read, offered or deleted: a regular file of this
+// user's, of a sane size. Anything else named like one is never opened (a pipe would hold the
+// start in open() for good), followed or deleted, and the start goes on.
+TEST_F(RecoveryTest, OddEntriesNamedLikeCopiesAreLeftAlone) {
+    const std::string elsewhere = std::string(TempDir().utf8_str()) + "/elsewhere";
+    const std::string copyBytes = "Kettova recovery copy 1\n1000\n0\n\n(not ours to offer)";
+    struct Case {
+        const char* name;
+        const char* entry;  // named like a copy, a lock or an unfinished copy
+        std::function<void(const std::string& path)> make;
+        bool needsRoot;
+    };
+    const Case cases[] = {
+        {"a pipe named like a copy", "kettova-1-0.recovery",
+         [](const std::string& path) { ASSERT_EQ(0, mkfifo(path.c_str(), 0600)); }, false},
+        {"a pipe named like a lock", "kettova-1-0.lock",
+         [](const std::string& path) { ASSERT_EQ(0, mkfifo(path.c_str(), 0600)); }, false},
+        {"a pipe named like an unfinished copy", "kettova-1-0.recovery.new",
+         [](const std::string& path) { ASSERT_EQ(0, mkfifo(path.c_str(), 0600)); }, false},
+        {"a link to a copy elsewhere", "kettova-1-0.recovery",
+         [&](const std::string& path) {
+             WriteBytes(wxString::FromUTF8(elsewhere), copyBytes);
+             ASSERT_EQ(0, symlink(elsewhere.c_str(), path.c_str()));
+         },
+         false},
+        {"a link to nowhere named like a lock", "kettova-1-0.lock",
+         [&](const std::string& path) {
+             ASSERT_EQ(0, symlink((elsewhere + "-none").c_str(), path.c_str()));
+         },
+         false},
+        {"a folder named like a copy", "kettova-1-0.recovery",
+         [](const std::string& path) { ASSERT_EQ(0, mkdir(path.c_str(), 0700)); }, false},
+        {"a copy far longer than any script", "kettova-1-0.recovery",
+         [&](const std::string& path) {
+             WriteBytes(wxString::FromUTF8(path), copyBytes);
+             ASSERT_EQ(0, truncate(path.c_str(), off_t(300) << 20));  // sparse: no disk used
+         },
+         false},
+        {"a copy of another user's", "kettova-1-0.recovery",
+         [&](const std::string& path) {
+             WriteBytes(wxString::FromUTF8(path), copyBytes);
+             ASSERT_EQ(0, chown(path.c_str(), 65534, 65534));
+         },
+         true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.needsRoot && geteuid() != 0) {
+            continue;  // only root can give a file to another user
+        }
+        wxFileName::Rmdir(Copies(), wxPATH_RMDIR_RECURSIVE);
+        RemoveIfThere(wxString::FromUTF8(elsewhere));
+        LeaveCopy("", "(ours)");
+        const std::string entry = std::string(Copies().utf8_str()) + "/" + c.entry;
+        c.make(entry);
+        struct stat before;
+        ASSERT_EQ(0, lstat(entry.c_str(), &before));
+
+        // A start held in open() on a pipe is let go after a while, and fails.
+        std::atomic<bool> started{false};
+        std::atomic<bool> heldInOpen{false};
+        std::thread watchdog([&] {
+            for (int i = 0; i < 1000 && !started; ++i) {
+                wxMilliSleep(10);
+            }
+            if (!started && S_ISFIFO(before.st_mode)) {
+                const int fd = open(entry.c_str(), O_WRONLY | O_NONBLOCK);
+                if (fd >= 0) {
+                    heldInOpen = true;
+                    close(fd);
+                }
+            }
+        });
+        // Only our own copy is offered; No deletes it, and nothing else.
+        wxTEST_DIALOG(Start(), ExpectRecovery("untitled script", wxID_NO));
+        started = true;
+        watchdog.join();
+        EXPECT_FALSE(heldInOpen) << "the start waited in open() on the pipe";
+        EXPECT_FALSE(wxFileExists(Copies() + "/kettova-99999-0.recovery"));
+        EXPECT_EQ("", Script()->GetValue());
+
+        struct stat after;
+        ASSERT_EQ(0, lstat(entry.c_str(), &after)) << "the entry was deleted";
+        EXPECT_EQ(before.st_mode, after.st_mode);
+        EXPECT_EQ(before.st_ino, after.st_ino);
+        EXPECT_EQ(before.st_size, after.st_size);
+        if (S_ISLNK(before.st_mode) && wxFileExists(wxString::FromUTF8(elsewhere))) {
+            EXPECT_EQ(copyBytes, ReadBytes(wxString::FromUTF8(elsewhere)));
+        }
+        Finish();
+        EXPECT_EQ(0, lstat(entry.c_str(), &after)) << "the entry was deleted at the end";
+    }
 }
 
 TEST_F(RecoveryTest, ACopyFollowsTypingAndGoesWithTheSaveAndACleanEnd) {

@@ -1,7 +1,11 @@
 // The pure parts of script files and find: line ends, the search, the build date, and a save
 // that never destroys the file on disk.
+#include <cerrno>
+#include <ctime>
+#include <functional>
 #include <regex>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -29,6 +33,27 @@ TEST(LineEnds, EveryBreakBecomesOneLineFeed) {
     for (const Case& c : cases) {
         EXPECT_EQ(wxString(c.out), NormaliseLineEnds(c.in)) << c.in;
     }
+}
+
+// A read with a limit stops at it: what is read can never grow without bound, whatever the
+// file turns out to be.
+TEST(ReadAllBytes, ReadsToTheEndAndNoFurtherThanItsLimit) {
+    int ends[2];
+    ASSERT_EQ(0, pipe(ends));
+    ASSERT_EQ(10, write(ends[1], "0123456789", 10));
+    close(ends[1]);
+    std::string bytes;
+    EXPECT_FALSE(ReadAllBytes(ends[0], &bytes, 0, 9));
+    EXPECT_EQ(EFBIG, errno);
+    EXPECT_LE(bytes.size(), 9u);
+    close(ends[0]);
+
+    ASSERT_EQ(0, pipe(ends));
+    ASSERT_EQ(10, write(ends[1], "0123456789", 10));
+    close(ends[1]);
+    EXPECT_TRUE(ReadAllBytes(ends[0], &bytes, 0, 10));
+    EXPECT_EQ("0123456789", bytes);
+    close(ends[0]);
 }
 
 TEST(FindText, FirstSearchAcceptsTheCaretFindNextStepsOverItAndNothingWraps) {
@@ -213,3 +238,118 @@ TEST_F(SaveTest, RefusesWhatTheUserMayNotWriteAndAFolderThatIsNotThere) {
 }
 
 }  // namespace
+
+// What a file held when it was read or written, against what another program made of it since.
+TEST_F(SaveTest, AStampTellsAnotherProgramsChangeFromATouch) {
+    struct Case {
+        const char* name;
+        std::function<void(const std::string& file)> change;
+        DiskChange expected;
+        bool settled;  // the stamp taken long after the file's last change
+    };
+    const auto rewrite = [](const std::string& bytes) {
+        return [bytes](const std::string& file) { WriteBytes(wxString::FromUTF8(file), bytes); };
+    };
+    const auto setTime = [](const std::string& file, std::time_t when) {
+        const timespec times[2] = {{when, 0}, {when, 0}};
+        ASSERT_EQ(0, utimensat(AT_FDCWD, file.c_str(), times, 0));
+    };
+    const Case cases[] = {
+        {"nothing", [](const std::string&) {}, DiskChange::Same, false},
+        {"nothing, the times alone settle it", [](const std::string&) {}, DiskChange::Same, true},
+        {"touched", [&](const std::string& f) { setTime(f, 2000000000); }, DiskChange::Same, true},
+        {"the same bytes again", rewrite("(old)\n"), DiskChange::Same, true},
+        {"replaced by rename with the same bytes",
+         [](const std::string& f) {
+             WriteBytes(wxString::FromUTF8(f + ".tmp"), "(old)\n");
+             ASSERT_EQ(0, rename((f + ".tmp").c_str(), f.c_str()));
+         },
+         DiskChange::Same, true},
+        {"other bytes", rewrite("(new)\n"), DiskChange::Changed, false},
+        {"other bytes, same size, the old times given back",
+         [&](const std::string& f) {
+             WriteBytes(wxString::FromUTF8(f), "(new)\n");
+             setTime(f, 1000000000);
+         },
+         DiskChange::Changed, true},
+        {"longer", rewrite("(old)\n(more)\n"), DiskChange::Changed, true},
+        {"emptied", rewrite(""), DiskChange::Changed, true},
+        {"replaced by rename with other bytes",
+         [](const std::string& f) {
+             WriteBytes(wxString::FromUTF8(f + ".tmp"), "(oth)\n");
+             ASSERT_EQ(0, rename((f + ".tmp").c_str(), f.c_str()));
+         },
+         DiskChange::Changed, true},
+        {"gone", [](const std::string& f) { ASSERT_EQ(0, unlink(f.c_str())); },
+         DiskChange::Vanished, true},
+        {"now a folder",
+         [](const std::string& f) {
+             ASSERT_EQ(0, unlink(f.c_str()));
+             ASSERT_EQ(0, mkdir(f.c_str(), 0700));
+         },
+         DiskChange::NotAFile, true},
+        {"now a pipe (never opened)",
+         [](const std::string& f) {
+             ASSERT_EQ(0, unlink(f.c_str()));
+             ASSERT_EQ(0, mkfifo(f.c_str(), 0600));
+         },
+         DiskChange::NotAFile, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const wxString path = Path("s.ny");
+        const std::string file(path.utf8_str());
+        wxFileName::Rmdir(path);
+        RemoveIfThere(path);
+        WriteBytes(path, "(old)\n");
+        setTime(file, 1000000000);
+        wxString text;
+        FileStamp stamp;
+        ASSERT_TRUE(ReadScriptFile(path, &text, nullptr, nullptr, &stamp));
+        ASSERT_TRUE(stamp.known);
+        if (c.settled) {
+            stamp.taken.tv_sec += 10;  // as if taken a while after the file's last change
+        }
+        c.change(file);
+        wxString reason;
+        FileStamp compared = stamp;
+        EXPECT_EQ(c.expected, CompareWithDisk(path, &compared, &reason)) << reason;
+        if (c.expected == DiskChange::Same && std::string(c.name) != "nothing") {
+            // A touch is taken in: the next look costs no read.
+            struct stat info;
+            ASSERT_EQ(0, stat(file.c_str(), &info));
+            EXPECT_EQ(info.st_mtim.tv_sec, compared.modified.tv_sec);
+            EXPECT_EQ(info.st_ino, compared.inode);
+        }
+        if (c.expected == DiskChange::NotAFile) {
+            EXPECT_EQ("it is not a regular file", reason);
+        }
+    }
+
+    // A stamp that knows no file: none there is a file gone, any file there is a change.
+    FileStamp none;
+    EXPECT_EQ(DiskChange::Vanished, CompareWithDisk(Path("new.ny"), &none));
+    WriteBytes(Path("new.ny"), "(old)\n");
+    EXPECT_EQ(DiskChange::Changed, CompareWithDisk(Path("new.ny"), &none));
+
+    // A file that can no longer be read, and what a write leaves known.
+    const wxString path = Path("w.ny");
+    FileStamp written;
+    ASSERT_TRUE(WriteScriptFile(path, "(w)\n", nullptr, TextFormat(), &written));
+    FileStamp read;
+    ASSERT_TRUE(StampFile(path, &read));
+    EXPECT_EQ(read.hash, written.hash);
+    EXPECT_EQ(read.size, written.size);
+    EXPECT_EQ(read.inode, written.inode);
+    chmod(mFolder.fn_str(), 0777);
+    chmod(path.fn_str(), 0);
+    {
+        Unprivileged user;
+        wxString reason;
+        EXPECT_EQ(DiskChange::Unreadable, CompareWithDisk(path, &written, &reason));
+        EXPECT_NE(wxNOT_FOUND, reason.Find("Permission denied")) << reason;
+        FileStamp unreadable;
+        EXPECT_FALSE(StampFile(path, &unreadable));
+        EXPECT_FALSE(unreadable.known);
+    }
+}

@@ -110,6 +110,8 @@ TEST(Signature, MarksTheArgumentAtTheCaret) {
         {"(osc pitch [duration table phase])", "(osc (+ 1 2) \"s)\" ; c)\n ^", "table"},
         {"(osc pitch [duration table phase])", "(osc 'x #'y `(a ,b) ^", "phase"},
         {"(osc pitch [duration table phase])", "(osc #| (x |# 60 ^", "duration"},
+        {"(osc pitch [duration table phase])", "(osc \"a\\\"b (\" ^", "duration"},
+        {"(osc pitch [duration table phase])", "(osc #\\( #\\) ^", "table"},
         {"(pwl t1 l1 t2 l2 ... tn)", "(pwl 0 1 2 3 ^", "t2"},
         {"(pwl t1 l1 t2 l2 ... tn)", "(pwl 0 1 2 3 4 ^", "l2"},
         {"(seq beh1 [beh2 ...])", "(seq a b c d ^", "beh2"},

@@ -44,21 +44,59 @@ void PrintTo(const LogCase& c, std::ostream* os) {
 
 const OutputLimits kSmall{20, 8, 100000};
 
+const wxString kReturn(OutputLog::kShownReturn);
+const wxString kParagraph(OutputLog::kShownParagraph);
+
+wxString Repeat(const wxString& piece, int times) {
+    wxString text;
+    for (int i = 0; i < times; ++i) {
+        text += piece;
+    }
+    return text;
+}
+
+// "L<i>" CR "<i>" LF for i in [from, to): one printed line each, which GTK alone would take for
+// two.
+std::vector<wxString> ReturnLines(int from, int to) {
+    std::vector<wxString> lines;
+    for (int i = from; i < to; ++i) {
+        lines.push_back(wxString::Format("L%d\r%d\n", i, i));
+    }
+    return lines;
+}
+
+wxString ShownReturnLines(int from, int to) {
+    wxString text;
+    for (const wxString& line : ReturnLines(from, to)) {
+        text += line.BeforeFirst('\r') + kReturn + line.AfterFirst('\r');
+    }
+    return text;
+}
+
 const LogCase kCases[] = {
     {"under the limits nothing goes", kSmall, "earlier\n", 0, {"a\n", "b"}, "earlier\na\nb", 0},
+    // A long line's breaks are carriage returns: the view shows them as line breaks, and the
+    // text tells them from the line ends.
     {"a line over the cap goes on in the next lines of the view",
      kSmall,
      "",
      0,
      {"abcdefghijklmnopqrst\n"},
-     "abcdefgh\nijklmnop\nqrst\n",
+     "abcdefgh\rijklmnop\rqrst\n",
      0},
     {"the cap counts the line across appends and from the text before",
      kSmall,
      "abc",
      0,
      {"def", "ghijk", "\n"},
-     "abcdefgh\nijk\n",
+     "abcdefgh\rijk\n",
+     0},
+    {"a line exactly as long as the cap is not broken",
+     kSmall,
+     "",
+     0,
+     {"abcdefgh", "\n"},
+     "abcdefgh\n",
      0},
     {"old lines go in a chunk, one line says how many", kSmall, "", 0, EachLine(0, 25),
      OutputLog::Notice(12) + "\n" + Lines(12, 25), 12},
@@ -73,20 +111,61 @@ const LogCase kCases[] = {
      100, EachLine(17, 20), OutputLog::Notice(111) + "\n" + Lines(11, 20), 111},
     {"a view cleared since counts afresh", kSmall, Lines(0, 18), 100, EachLine(18, 21),
      OutputLog::Notice(12) + "\n" + Lines(12, 21), 12},
-    {"too many characters drop lines too",
-     OutputLimits{1000, 8, 100},
+    // What the script printed between two line feeds is one line, whatever it holds.
+    {"a carriage return shows as a mark and breaks no line",
+     kSmall,
+     "",
+     0,
+     {"a\rb\n\rc\r\r\n"},
+     "a" + kReturn + "b\n" + kReturn + "c" + kReturn + "\n",
+     0},
+    {"a return and a line feed end a line, also across appends",
+     kSmall,
+     "",
+     0,
+     {"a\r\nb\r", "\nc\r", "d\r", "", "\r"},
+     "a\nb\nc" + kReturn + "d" + kReturn + kReturn,
+     0},
+    {"a paragraph separator breaks no line",
+     kSmall,
+     "",
+     0,
+     {L"a\u2029b\n"},
+     "a" + kParagraph + "b\n",
+     0},
+    {"lines holding carriage returns are counted and cut as lines", kSmall, "", 0,
+     ReturnLines(0, 25), OutputLog::Notice(12) + "\n" + ShownReturnLines(12, 25), 12},
+    // A cut that falls inside a long line: the line goes whole when the view could keep it
+    // alone, and keeps its end when it could not.
+    {"a long line in the way of a cut goes whole",
+     OutputLimits{20, 4, 100000},
+     "",
+     0,
+     {Lines(0, 11), "aaaaaaaaaa\n", Lines(11, 20)},
+     OutputLog::Notice(12) + "\n" + Lines(11, 20),
+     12},
+    {"a line longer than the view keeps loses only its start",
+     OutputLimits{1000, 8, 200},
      "",
      0,
      {wxString('x', 7) + "\n", wxString('y', 200) + "\n"},
-     OutputLog::Notice(24) + "\n" + "yyyyyyyy\nyyyyyyyy\n",
-     24},
+     OutputLog::Notice(2, true) + "\n" + Repeat(wxString('y', 8) + "\r", 4) + wxString('y', 8) +
+         "\n",
+     2},
     {"a line that never ends is bounded too",
      OutputLimits{10, 4, 100000},
      "",
      0,
      {wxString('x', 30), wxString('x', 30)},
-     OutputLog::Notice(10) + "\n" + "xxxx\nxxxx\nxxxx\nxxxx\nxxxx",
-     10},
+     OutputLog::Notice(1, true) + "\n" + "xxxx\rxxxx\rxxxx\rxxxx\rxxxx",
+     1},
+    {"the end of a line kept from the run before is not counted again",
+     OutputLimits{10, 4, 100000},
+     OutputLog::Notice(1, true) + "\nxxxx\rxxxx\rxxxx\rxxxx\rxxxx",
+     1,
+     {"\n", Lines(0, 9)},
+     OutputLog::Notice(6) + "\n" + Lines(5, 9),
+     6},
 };
 
 class OutputLogTest : public WxTest, public ::testing::WithParamInterface<LogCase> {
@@ -110,10 +189,14 @@ TEST_P(OutputLogTest, KeepsTheLatestLines) {
     for (const wxString& text : c.appends) {
         log.Append(text);
     }
+    log.Finish();
     Settle();
     EXPECT_EQ(mView->GetValue(), c.text);
     EXPECT_EQ(dropped, c.dropped);
-    EXPECT_EQ(mView->GetTextLineCount(), long(wxSplit(c.text, '\n', 0).size()));
+    // The view's own count of its lines: carriage returns are breaks there too.
+    wxString breaks = c.text;
+    breaks.Replace("\r", "\n");
+    EXPECT_EQ(mView->GetTextLineCount(), long(wxSplit(breaks, '\n', 0).size()));
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, OutputLogTest, ::testing::ValuesIn(kCases),

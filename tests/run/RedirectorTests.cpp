@@ -77,6 +77,10 @@ const RedirectCase kCases[] = {
     {"overlong form is not UTF-8", {"\xC0\xAF\n"}, {"\xC3\x80\xC2\xAF\n"}, {}},
     {"surrogate is not UTF-8", {"\xED\xA0\x80\n"}, {"\xC3\xAD\xC2\xA0\xC2\x80\n"}, {}},
     {"sequence cut by the end", {"\xE2\x82"}, {}, {"\xC3\xA2\xC2\x82"}},
+    // A line is what ends with a line feed (OutputLog): a carriage return before one is part of
+    // the line end even when a flush comes between them, and one at the very end shows as a mark.
+    {"a return and a line feed cut by a flush", {"a\r", kFlush, "\n"}, {"a", "\n"}, {}},
+    {"a return at the end shows when the run ends", {"a\r"}, {}, {"a", "\xE2\x90\x8D"}},
 };
 
 class RedirectorTest : public WxTest, public ::testing::WithParamInterface<RedirectCase> {

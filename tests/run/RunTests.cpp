@@ -11,6 +11,7 @@
 #include "host/Effects.h"
 #include "host/NyquistEffect.h"
 #include "host/Project.h"
+#include "run/OutputLog.h"
 #include "tests/support/BenchTest.h"
 #include "tests/support/Processes.h"
 
@@ -110,7 +111,15 @@ TEST_F(RunTest, ARunGoesThroughTheHostInOrder) {
         seenEffect = nyquist;
         EXPECT_EQ(nyquist, p->RunEffect());
         EXPECT_EQ("Kettova", effect.GetName());
-        EXPECT_EQ(L"(print \"\u00e9\")\n", nyquist->GetCommand());
+        // The host is handed Kettova's script, which runs a copy of the editor's text from a
+        // private folder of its own.
+        const wxString command = nyquist->GetCommand();
+        const wxString lead = "(setq kettova:script \"";
+        EXPECT_TRUE(command.StartsWith(lead)) << command;
+        const wxString copy = command.Mid(lead.length()).BeforeFirst('"');
+        wxString copied;
+        EXPECT_TRUE(wxFFile(copy, "rb").ReadAll(&copied, wxConvUTF8)) << copy;
+        EXPECT_EQ(L"(print \"\u00e9\")\n", copied);
         EXPECT_TRUE(nyquist->IsOutputRedirected());
         EXPECT_EQ(registered + 1, EffectManager::Get().Count());
         EXPECT_TRUE(p->IsRunning());
@@ -269,6 +278,29 @@ TEST_F(RealRunTest, TheExamplesDoWhatTheySay) {
         p->Command(IDM_RUN_GO);
         EXPECT_TRUE(p->OutputView()->GetValue().Contains(c.printed)) << p->OutputView()->GetValue();
     }
+}
+
+// A printed line is what ends with a line feed, whatever it holds: the view shows a carriage
+// return as a mark of its own, and a drop of old lines cuts where a printed line starts and
+// counts printed lines.
+TEST_F(RealRunTest, CarriageReturnsAndDropsAgreeOnWhatALineIs) {
+    const long printed = 120000;
+    p->ScriptEditor()->ChangeValue(wxString::Format(
+        "(dotimes (i %ld) (format t \"L~a~a~a~%%\" i (code-char 13) i))\n", printed));
+    p->Command(IDM_RUN_GO);
+    const wxArrayString lines = wxSplit(p->OutputView()->GetValue(), '\n', 0);
+    ASSERT_GE(lines.size(), 3u);
+    // The first line kept is a whole printed line, and the notice counts the lines before it.
+    long first = -1;
+    ASSERT_TRUE(lines[1].StartsWith("L") && lines[1].Mid(1).BeforeFirst(L'\u240D').ToLong(&first))
+        << lines[1];
+    EXPECT_EQ(OutputLog::Notice(first), lines[0]);
+    EXPECT_EQ(printed - first, long(lines.size()) - 2);
+    for (size_t k = 1; k + 1 < lines.size(); ++k) {
+        const long i = first + long(k) - 1;
+        ASSERT_EQ(wxString::Format(L"L%ld\u240D%ld", i, i), lines[k]) << k;
+    }
+    EXPECT_EQ("", lines.Last());
 }
 
 }  // namespace

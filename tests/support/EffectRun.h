@@ -43,9 +43,10 @@ class EffectRunTest : public WxTest {
 
     // Applies `script` as the workbench does. `during` is called every few milliseconds while
     // the run is under way (never re-entered); a run that takes too long is stopped and fails.
+    // `marks` filters the output as Kettova's own additions to a run do.
     Outcome RunEffect(const wxString& script,
-                      const std::function<void(NyquistEffect&)>& during = {},
-                      bool redirect = true) {
+                      const std::function<void(NyquistEffect&)>& during = {}, bool redirect = true,
+                      RunMarkFilter* marks = nullptr) {
         using Clock = std::chrono::steady_clock;
         NyquistEffect effect("Kettova");
         const wxString& id = EffectManager::Get().RegisterEffect(&effect);
@@ -75,7 +76,7 @@ class EffectRunTest : public WxTest {
         timer.Start(5);
         Outcome outcome;
         if (redirect) {
-            NyqRedirector redirector(mView);
+            NyqRedirector redirector(mView, nullptr, OutputLimits(), marks);
             outcome.ok = mProject->OnEffect(id, 0);
         } else {
             outcome.ok = mProject->OnEffect(id, 0);

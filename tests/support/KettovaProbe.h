@@ -1,6 +1,7 @@
 // A look inside the workbench window for tests, and ways to drive it as its menus would.
 #pragma once
 
+#include <wx/infobar.h>
 #include <wx/menu.h>
 #include <wx/splitter.h>
 #include <wx/statbox.h>
@@ -8,6 +9,7 @@
 
 #include "bench/Kettova.h"
 #include "bench/WorkbenchStatusBar.h"
+#include "bench/plot/PlotWindow.h"
 #include "editor/NyqTextCtrl.h"
 #include "files/Recovery.h"
 #include "help/CompletionList.h"
@@ -41,11 +43,28 @@ class KettovaProbe {
     const TextFormat& ScriptFormat() const { return w->mScriptFormat; }
     // The notice line's text; empty when none is shown.
     const wxString& FileNotice() const { return w->mFileNoticeText; }
+    // Whether the notice line offers Reload, and pressing it.
+    bool NoticeOffersReload() const {
+        return w->mFileNotice && w->mFileNotice->IsShown() &&
+               w->mFileNotice->HasButtonId(IDM_FILE_RELOAD);
+    }
+    wxInfoBar* FileNoticeBar() const { return w->mFileNotice; }
+    // The window getting the focus, as the toolkit tells it.
+    void Activate() const {
+        wxActivateEvent event(wxEVT_ACTIVATE, true, w->GetId());
+        event.SetEventObject(w);
+        w->HandleWindowEvent(event);
+    }
     // Writes the recovery copy now, as the timer would, and waits until it is on disk.
     void WriteRecoveryCopyNow() const { w->WriteRecoveryCopy(); }
     // What each change of the script's text costs the recovery, and waiting for its copy.
     void TouchRecovery() const { w->ScheduleRecoveryCopy(); }
     bool FlushRecoveryCopy() const { return w->mRecoveryStore && w->mRecoveryStore->Flush(); }
+
+    // The Plot window (null until the first plot), and what the run side hands the workbench.
+    PlotWindow* Plots() const { return w->mPlotWindow; }
+    void ShowPlot(std::shared_ptr<const PlotData> plot) const { w->ShowPlot(std::move(plot)); }
+    void ClearPlots() const { w->ClearPlots(); }
 
     // Sends a menu command as choosing the item does; check items carry `checked`.
     void Command(int id, bool checked = false) const {

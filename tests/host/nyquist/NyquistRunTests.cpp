@@ -358,11 +358,12 @@ const HostileCase kHostileCases[] = {
     {"text without a newline shows at once and Stop ends it", "(loop (princ \"x\"))",
      "xxxxxxxxxxxxxxxxxxxx", nullptr,
      [](const wxString& output) {
-         // Nothing but x, in lines of the view no longer than its cap.
+         // Nothing but x, in lines of the view no longer than its cap (the one printed line
+         // goes on after each break of the view's own).
          EXPECT_GT(output.length(), 20u);
-         EXPECT_EQ(std::string(output.utf8_str()).find_first_not_of("x\n"), std::string::npos);
+         EXPECT_EQ(std::string(output.utf8_str()).find_first_not_of("x\n\r"), std::string::npos);
          size_t longest = 0;
-         for (const wxString& line : wxSplit(output, '\n', 0)) {
+         for (const wxString& line : wxSplit(output, OutputLog::kWrap, 0)) {
              longest = std::max(longest, line.length());
          }
          EXPECT_LE(longest, size_t(OutputLimits().maxLineLength));

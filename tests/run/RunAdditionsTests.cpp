@@ -1,0 +1,264 @@
+// What Kettova adds to a run, through the real interpreter: the script handed to the host runs
+// the user's forms as the host would, the parts features add take effect, marks come back
+// during the run, and the private folder is gone after it, also when the run is stopped.
+#include <dirent.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <fstream>
+#include <string>
+
+#include "host/text/LispString.h"
+#include "run/ErrorLocator.h"
+#include "run/RunAdditions.h"
+#include "tests/support/EffectRun.h"
+
+namespace {
+
+bool Exists(const std::string& path) {
+    struct stat info;
+    return lstat(path.c_str(), &info) == 0;
+}
+
+class RunAdditionsTest : public EffectRunTest {
+  protected:
+    // Runs `script` with Kettova's additions as the workbench does.
+    Outcome RunWith(RunAdditions& additions, const wxString& script,
+                    const std::function<void(NyquistEffect&)>& during = {}) {
+        std::string why;
+        EXPECT_TRUE(additions.Open(&why)) << why;
+        std::string command;
+        EXPECT_TRUE(additions.BuildCommand(std::wstring_view(script.wc_str(), script.length()),
+                                           &command, &why))
+            << why;
+        const Outcome outcome =
+            RunEffect(wxString::FromUTF8(command), during, true, &additions.Filter());
+        additions.End(outcome.ok);
+        return outcome;
+    }
+    void ClearView() { mView->ChangeValue(""); }
+
+    // Runs `script` with location tracking, its chunks planned as the workbench plans them.
+    Outcome RunTracked(const std::wstring& script, std::vector<std::string>* wheres,
+                       std::string* tailAtMark = nullptr) {
+        RunAdditions additions;
+        GapText scan;
+        scan.Assign(script);
+        ParenMap opens, closes;
+        ParenIndex index(opens, closes);
+        index.Refresh(scan);
+        additions.TrackLocations(PlanChunks(index, scan).breaks);
+        additions.AddMarkKind(RunAdditions::kWhereMark, [&](const std::string& payload) {
+            wheres->push_back(payload);
+            if (tailAtMark) {
+                *tailAtMark = additions.OutputBeforeMark();
+            }
+        });
+        return RunWith(additions, script);
+    }
+};
+
+TEST_F(RunAdditionsTest, TheUserFormsRunAsTheHostWouldRunThem) {
+    struct Case {
+        const char* name;
+        const wchar_t* script;
+    };
+    const Case cases[] = {
+        {"forms in order", L"(setq a 20)\n(defun f (x) (+ x a 1))\n(print (f 21))\n(f 1)\n"},
+        {"a string value and text", L"(format t \"\u00e9t\u00e9~%\")\n\"caf\u00e9\"\n"},
+        {"nothing at all", L""},
+        {"comments only", L"; nothing\n#| here |#\n"},
+        {"an error stops the run", L"(print 1)\n(car 5)\n(print 2)\n"},
+        {"a read error", L"(print 1)\n(print #z)\n(print 2)\n"},
+        {"return at top level", L"(print 1)\n(return 9)\n(print 2)\n"},
+        {"a value printed on a line of its own", L"(princ \"no newline\")\n'(a \"b\" 3)\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ClearView();
+        const Outcome plain = RunEffect(c.script);
+        ClearView();
+        RunAdditions additions;
+        const Outcome added = RunWith(additions, c.script);
+        EXPECT_EQ(plain.output, added.output);
+        EXPECT_EQ(plain.status, added.status);
+        EXPECT_EQ(plain.ok, added.ok);
+    }
+}
+
+// With locations tracked, a run prints what it prints without them, also when it fails, when
+// the script catches errors itself, writes to *error-output* or enters its own break loop.
+TEST_F(RunAdditionsTest, TrackedRunsPrintWhatPlainRunsPrint) {
+    struct Case {
+        const char* name;
+        const wchar_t* script;
+        const char* where;  // the mark's payload up to its message, "" for none
+    };
+    const Case cases[] = {
+        {"no error", L"(defun f (x) (* x 2))\n(print (f 21))\n(f 1)\n", ""},
+        {"unbound variable", L"(print 1)\n(print freq)\n(print 2)\n", "0 2\t"},
+        {"in a function of a function",
+         L"(defun thrice (x) (car x))\n(defun twice (x) (* 2 (thrice x)))\n"
+         L"(print (errset (twice 3) nil))\n(print (twice 21))\n",
+         "0 4\t THRICE TWICE"},
+        {"error with an argument", L"(error \"message ~a\" 42)\n", "0 1\t"},
+        {"a continuable error", L"(cerror \"go on\" \"bad\" 3)\n", "0 1\t"},
+        {"a read error", L"(print 1)\n(print #z)\n", "0 2\t"},
+        {"after an atom", L"(setq x 1)\nx\n(car 2)\n", "1 2\t"},
+        {"caught errors and *error-output*",
+         L"(format t \"out~%\")\n(format *error-output* \"err~%\")\n"
+         L"(print (errset (car 1) t))\n(print (errset (car 2) nil))\n(format t \"end~%\")\n",
+         ""},
+        {"*breakenable* set off by the script", L"(setq *breakenable* nil)\n(car 3)\n", "0 2\t"},
+        {"the stack overflows", L"(defun deep (n) (+ 1 (deep n)))\n(deep 0)\n", "0 2\t"},
+        {"the script's own break, where nothing answers", L"(print 1)\n(break)\n(print 2)\n", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ClearView();
+        const Outcome plain = RunEffect(c.script);
+        ClearView();
+        std::vector<std::string> wheres;
+        const Outcome tracked = RunTracked(c.script, &wheres);
+        EXPECT_EQ(plain.output, tracked.output);
+        EXPECT_EQ(plain.status, tracked.status);
+        EXPECT_EQ(plain.ok, tracked.ok);
+        if (*c.where) {
+            ASSERT_EQ(1u, wheres.size());
+            EXPECT_EQ(c.where, wheres[0].substr(0, std::strlen(c.where)));
+        } else if (!wheres.empty()) {
+            // A break loop with nothing to read ends the interpreter: the run stops there.
+            EXPECT_EQ(std::string("0 2\t"), wheres[0].substr(0, 4)) << wheres[0];
+        }
+    }
+}
+
+// The frames come with the end of the error's message, which the output before the mark
+// ends with; they do not when a caught error was the last to enter the break loop.
+TEST_F(RunAdditionsTest, TheFramesAreKnownToBeTheLastErrors) {
+    for (const bool stale : {false, true}) {
+        SCOPED_TRACE(stale ? "stale" : "fresh");
+        ClearView();
+        std::vector<std::string> wheres;
+        std::string tail;
+        const std::wstring script =
+            L"(defun f (x) (car x))\n" +
+            std::wstring(stale ? L"(progn (print (errset (f 1) nil)) (setq *breakenable* nil) "
+                                 L"(car 2))\n"
+                               : L"(print (f 2))\n");
+        RunTracked(script, &wheres, &tail);
+        ASSERT_EQ(1u, wheres.size());
+        Where where;
+        ASSERT_TRUE(ParseWhere(wheres[0], &where));
+        EXPECT_EQ(std::vector<std::string>{"F"}, where.frames);
+        EXPECT_EQ(!stale, FramesAreOfTheLastError(where, tail)) << tail;
+    }
+}
+
+// Each caught error goes through the break loop; its files go as soon as it is done.
+TEST_F(RunAdditionsTest, CaughtErrorsLeaveNoHeapOfFiles) {
+    RunAdditions additions;
+    additions.TrackLocations({});
+    size_t files = 0;
+    additions.AddEndHook([&](bool) {
+        DIR* dir = opendir(additions.Folder().c_str());
+        ASSERT_NE(nullptr, dir);
+        while (dirent* entry = readdir(dir)) {
+            files += entry->d_name[0] != '.';
+        }
+        closedir(dir);
+    });
+    const Outcome outcome =
+        RunWith(additions, "(dotimes (i 300) (errset (car i) nil))\n(print 'done)\n");
+    EXPECT_TRUE(outcome.ok);
+    EXPECT_EQ("DONE\n", outcome.output);
+    // The copy, the handler, and the files of the last break.
+    EXPECT_LE(files, 5u);
+}
+
+TEST_F(RunAdditionsTest, PartsRunFirstAndMarksArriveWhileTheScriptRuns) {
+    RunAdditions additions;
+    std::string why;
+    ASSERT_TRUE(additions.Open(&why)) << why;
+    const std::string go = additions.PathOf("go");
+    // A prelude defines what the script uses; the script then waits until the mark's handler
+    // has made the file `go`: it only ends if the mark was handled during the run.
+    additions.AddPrelude("(setq test:base 41)");
+    additions.AddPrelude("(defun test:ready (x) " + additions.MarkForm("ready", "x") + ")");
+    std::vector<std::string> payloads;
+    wxString viewAtMark;
+    additions.AddMarkKind("ready", [&](const std::string& payload) {
+        payloads.push_back(payload);
+        viewAtMark = mView->GetValue();
+        std::ofstream(go) << "go";
+    });
+    std::vector<bool> ended;
+    additions.AddEndHook([&](bool succeeded) {
+        ended.push_back(succeeded);
+        EXPECT_TRUE(Exists(go)) << "the folder goes after the hooks";
+    });
+    const wxString script =
+        "(print (1+ test:base))\n(test:ready \"one two\")\n"
+        "(loop (if (open " +
+        wxString::FromUTF8(LispString(go)) + ") (return)))\n(print 'done)\n";
+    std::string command;
+    ASSERT_TRUE(additions.BuildCommand(std::wstring_view(script.wc_str(), script.length()),
+                                       &command, &why));
+    const Outcome outcome = RunEffect(wxString::FromUTF8(command), {}, true, &additions.Filter());
+    additions.End(outcome.ok);
+    EXPECT_TRUE(outcome.ok);
+    EXPECT_EQ("42\nDONE\n", outcome.output);
+    EXPECT_EQ(std::vector<std::string>{"one two"}, payloads);
+    EXPECT_EQ("42\n", viewAtMark);
+    EXPECT_EQ(std::vector<bool>{true}, ended);
+}
+
+TEST_F(RunAdditionsTest, TheFolderIsPrivateAndGoneAfterTheRunAlsoWhenStopped) {
+    for (const bool stop : {false, true}) {
+        SCOPED_TRACE(stop ? "stopped" : "to its end");
+        ClearView();
+        RunAdditions additions;
+        std::string folder;
+        mode_t mode = 0;
+        bool copied = false;
+        additions.AddPrelude("(defun test:here () " + additions.MarkForm("here", "\"\"") + ")");
+        bool stopNow = false;
+        additions.AddMarkKind("here", [&](const std::string&) {
+            folder = additions.Folder();
+            struct stat info;
+            if (stat(folder.c_str(), &info) == 0 && info.st_uid == getuid()) {
+                mode = info.st_mode & 0777;
+            }
+            copied = Exists(additions.PathOf(RunAdditions::kScriptCopy));
+            stopNow = stop;
+        });
+        const Outcome outcome =
+            RunWith(additions, stop ? "(test:here)\n(loop)\n" : "(test:here)\n(print 1)\n",
+                    [&](NyquistEffect& effect) {
+                        if (stopNow) {
+                            effect.Stop();
+                        }
+                    });
+        EXPECT_EQ(!stop, outcome.ok);
+        ASSERT_FALSE(folder.empty()) << "the mark never came";
+        EXPECT_EQ(0700u, mode);
+        EXPECT_TRUE(copied);
+        EXPECT_FALSE(Exists(folder));
+    }
+}
+
+TEST_F(RunAdditionsTest, WhatLooksLikeAMarkIsJustPrinted) {
+    RunAdditions additions;
+    int handled = 0;
+    additions.AddMarkKind("loc", [&](const std::string&) { ++handled; });
+    const wxString script =
+        "(format t \"~akettova:0000:loc:1~a~%\" (code-char 1) (code-char 1))\n"
+        "(format t \"~akettova:~%\" (code-char 1))\n";
+    const Outcome outcome = RunWith(additions, script);
+    EXPECT_TRUE(outcome.ok);
+    EXPECT_EQ(wxString("\x01kettova:0000:loc:1\x01\n\x01kettova:\n"), outcome.output);
+    EXPECT_EQ(0, handled);
+}
+
+}  // namespace
