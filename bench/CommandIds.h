@@ -27,3 +27,14 @@ enum {
     // ---- plots ----
     IDM_SHOW_PLOTS = 20030,
 };
+
+// ---- help while writing (help/, bench/StatusBar.cpp): a range of their own ----
+enum {
+    IDM_GO_TO_LINE = 20100,
+    IDM_HELP_REFERENCE = 20101,
+    IDM_COMPLETE_NAME = 20102,
+    IDC_COMPLETION_LIST = 20103,
+    IDC_COMPLETION_PAUSE = 20104,
+    IDC_DEFINITIONS_PAUSE = 20105,
+    IDC_REFERENCE_WAIT = 20106,
+};

@@ -1,8 +1,13 @@
 // The window's one event table, the edit commands and the rules that enable, check and mark
 // menu items, tools and pane labels.
+#include <algorithm>
+
 #include <wx/menu.h>
+#include <wx/msgdlg.h>
 #include <wx/splitter.h>
 #include <wx/statbox.h>
+#include <wx/textdlg.h>
+#include <wx/timer.h>
 
 #include "bench/Kettova.h"
 #include "editor/NyqTextCtrl.h"
@@ -55,6 +60,17 @@ wxBEGIN_EVENT_TABLE(Kettova, wxFrame)
     EVT_FIND_REPLACE(wxID_ANY, Kettova::OnFindDialogEvent)
     EVT_FIND_REPLACE_ALL(wxID_ANY, Kettova::OnFindDialogEvent)
     EVT_FIND_CLOSE(wxID_ANY, Kettova::OnFindDialogEvent)
+    // ---- help while writing, status bar: before the update rules (it skips) ----
+    EVT_MENU(IDM_GO_TO_LINE, Kettova::OnGoToLine)
+    EVT_MENU(IDM_HELP_REFERENCE, Kettova::OnHelpReference)
+    EVT_MENU(IDM_COMPLETE_NAME, Kettova::OnCompleteName)
+    EVT_LISTBOX_DCLICK(IDC_COMPLETION_LIST, Kettova::OnCompletionChosen)
+    EVT_TIMER(IDC_COMPLETION_PAUSE, Kettova::OnCompletionPause)
+    EVT_TIMER(IDC_DEFINITIONS_PAUSE, Kettova::OnDefinitionsPause)
+    EVT_TIMER(IDC_REFERENCE_WAIT, Kettova::OnReferenceWait)
+    EVT_UPDATE_UI(IDM_HELP_REFERENCE, Kettova::OnUpdateHelpReference)
+    EVT_UPDATE_UI(IDC_SCRIPT_TEXT, Kettova::OnUpdateCaretStatus)
+    // ---- end of help while writing ----
     EVT_TEXT(IDC_SCRIPT_TEXT, Kettova::OnScriptTextChanged)
     EVT_UPDATE_UI(wxID_SAVE, Kettova::OnUpdateFileItems)
     EVT_UPDATE_UI(wxID_SAVEAS, Kettova::OnUpdateFileItems)
@@ -110,6 +126,8 @@ void Kettova::OnScriptTextChanged(wxCommandEvent& event) {
         editor->MarkDirty();
     }
     ScheduleRecoveryCopy();
+    mStatusCaret = -1;
+    NoteScriptChanged();
 }
 
 // ---- S-expression moves: always on the script editor ----
@@ -128,6 +146,35 @@ void Kettova::OnPreviousSexpr(wxCommandEvent&) {
 }
 void Kettova::OnNextSexpr(wxCommandEvent&) {
     mScriptEditor->JumpToNext();
+}
+
+// ---- go to line ----
+
+void Kettova::OnGoToLine(wxCommandEvent&) {
+    const long lines = std::max(1, mScriptEditor->GetNumberOfLines());
+    long column = 0, line = 0;
+    mScriptEditor->PositionToXY(mScriptEditor->GetInsertionPoint(), &column, &line);
+    const wxString prompt = wxString::Format(_("Line number (1 to %ld):"), lines);
+    wxString answer = wxString::Format("%ld", line + 1);
+    for (;;) {
+        wxTextEntryDialog ask(this, prompt, _("Go to Line"), answer);
+        if (ask.ShowModal() != wxID_OK) {
+            return;
+        }
+        answer = ask.GetValue();
+        long wanted = 0;
+        if (answer.Strip(wxString::both).ToLong(&wanted) && wanted >= 1 && wanted <= lines) {
+            const long pos = mScriptEditor->XYToPosition(0, wanted - 1);
+            mScriptEditor->SetFocus();
+            mScriptEditor->SetInsertionPoint(pos);
+            mScriptEditor->ShowPosition(pos);
+            return;
+        }
+        wxMessageBox(wxString::Format(_("\"%s\" is no line of the script: enter a number from 1 to "
+                                        "%ld."),
+                                      answer, lines),
+                     _("Go to Line"), wxOK | wxICON_ERROR, this);
+    }
 }
 
 // ---- update rules ----

@@ -46,7 +46,10 @@ Kettova::Kettova()
       mErrorCount(0),
       mErrorShown(0),
       mErrorGeneration(0),
-      mPlotWindow(nullptr) {
+      mPlotWindow(nullptr),
+      mStatusBar(nullptr),
+      mStatusCaret(-1),
+      mHelp(nullptr) {
     mScriptFile = wxFileName(Read(settings::Path));
     mAutoLoadLast = Read(settings::AutoLoad);
     mWrapLines = Read(settings::AutoWrap);
@@ -66,6 +69,8 @@ Kettova::Kettova()
     BuildPanes(S);
     mScriptEditor->TrackRanges(&mErrorRanges);
     BuildMenuBar();
+    BuildStatusBar();
+    StartHelp();
     RecreateToolbar(mUseLargeIcons);
 
     if (!Read(settings::WindowPlace, this)) {
@@ -102,6 +107,7 @@ void Kettova::ApplyFonts() {
 }
 
 Kettova::~Kettova() {
+    FinishHelp();
     FinishRecovery();
     mScriptEditor->UntrackRanges(&mErrorRanges);
     Write(settings::WindowPlace, *this, mRestoredRect);

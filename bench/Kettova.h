@@ -16,6 +16,7 @@
 #include "editor/TrackedRanges.h"
 #include "host/text/TextDecoding.h"
 
+class HelpState;
 class NyqTextCtrl;
 struct FileStamp;
 class NyquistEffect;
@@ -28,8 +29,10 @@ class ShuttleGui;
 class wxSplitterWindow;
 class wxInfoBar;
 class wxStaticBox;
+class wxTimerEvent;
 class wxUpdateUIEvent;
 class wxActivateEvent;
+class WorkbenchStatusBar;
 
 class Kettova final : public wxFrame {
   public:
@@ -199,6 +202,34 @@ class Kettova final : public wxFrame {
     // View > Plots: the Plot window, shown and given the focus.
     void OnShowPlots(wxCommandEvent& event);
 
+    // ---- status bar: the hint's field, the caret's line and column (bench/StatusBar.cpp) ----
+    void BuildStatusBar();
+    // Shows where the caret of the script editor is, and the hint there (help/).
+    void OnUpdateCaretStatus(wxUpdateUIEvent& event);
+    // Edit > Go to > Line... (bench/Commands.cpp).
+    void OnGoToLine(wxCommandEvent& event);
+
+    // ---- help while writing: signature hint, F1, completion (help/) ----
+    // help/SignatureHint.cpp: the knowledge read at first need, the hint at the caret.
+    void StartHelp();
+    void FinishHelp();
+    // Each change of the script's text.
+    void NoteScriptChanged();
+    void UpdateSignatureHint();
+    // A short message in the hint's field, announced.
+    void TellInHintField(const wxString& message);
+    void OnReferenceWait(wxTimerEvent& event);
+    void OnDefinitionsPause(wxTimerEvent& event);
+    // help/HelpCommands.cpp: Help > Nyquist Reference (F1).
+    void OnHelpReference(wxCommandEvent& event);
+    void OnUpdateHelpReference(wxUpdateUIEvent& event);
+    // help/Completion.cpp: the list of names at the caret.
+    void OnCompleteName(wxCommandEvent& event);
+    void OpenCompletion(bool automatic);
+    void RefreshCompletion();
+    void OnCompletionPause(wxTimerEvent& event);
+    void OnCompletionChosen(wxCommandEvent& event);
+
     // ---- members ----
     wxStaticBox* mScriptGroup;
     wxStaticBox* mOutputGroup;
@@ -252,6 +283,10 @@ class Kettova final : public wxFrame {
     // ---- members of the plots (bench/plot/) ----
     // Made on the first plot; a child of this window, destroyed with it.
     PlotWindow* mPlotWindow;
+    // ---- members of the status bar and of the help (bench/StatusBar.cpp, help/) ----
+    WorkbenchStatusBar* mStatusBar;
+    long mStatusCaret;
+    HelpState* mHelp;
 
     wxDECLARE_EVENT_TABLE();
 };

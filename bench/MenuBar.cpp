@@ -25,6 +25,8 @@ void Kettova::BuildMenuBar() {
     bar->Append(file, "&File");
 
     auto* goTo = new wxMenu;
+    goTo->Append(IDM_GO_TO_LINE, _("&Line...\tCtrl+G"), wxEmptyString);
+    goTo->AppendSeparator();
     goTo->Append(IDM_MATCHING_PAREN, _("&Matching Paren\tF8"), wxEmptyString);
     goTo->Append(IDM_TOP_SEXPR, _("&Top S-expr\tF9"), wxEmptyString);
     goTo->Append(IDM_HIGHER_SEXPR, _("&Higher S-expr\tF10"), wxEmptyString);
@@ -43,6 +45,7 @@ void Kettova::BuildMenuBar() {
     edit->Append(wxID_SELECTALL, _("Select A&ll\tCtrl+A"), wxEmptyString);
     edit->AppendSeparator();
     edit->Append(wxID_FIND, _("&Find...\tCtrl+F"), wxEmptyString);
+    edit->Append(IDM_COMPLETE_NAME, _("Complete &Name\tCtrl+Space"), wxEmptyString);
     edit->AppendSeparator();
     edit->AppendSubMenu(goTo, _("&Go to"), wxEmptyString);
     edit->AppendSeparator();
@@ -77,6 +80,8 @@ void Kettova::BuildMenuBar() {
     bar->Append(run, "&Run");
 
     auto* help = new wxMenu;
+    help->Append(IDM_HELP_REFERENCE, _("Nyquist &Reference\tF1"), wxEmptyString);
+    help->AppendSeparator();
     help->Append(wxID_ABOUT, _("&About"), wxEmptyString);
     bar->Append(help, "Help");
 

@@ -42,7 +42,8 @@ long Read(const NumberSetting& setting) {
 }
 
 wxString Read(const TextSetting& setting) {
-    return gPrefs ? gPrefs->Read(setting.key, wxEmptyString) : wxString();
+    const wxString fallback = wxString::FromUTF8(setting.defaultValue);
+    return gPrefs ? gPrefs->Read(setting.key, fallback) : fallback;
 }
 
 // A stored description that the toolkit cannot turn into a usable font falls back to the

@@ -18,9 +18,9 @@ struct NumberSetting {
     long defaultValue;
 };
 
-// Default: empty.
 struct TextSetting {
     const char* key;
+    const char* defaultValue = "";
 };
 
 // Default: the system font. Stored as the toolkit's native font description.
@@ -66,6 +66,11 @@ inline constexpr PlaceSetting PlotPlace{{"Kettova/Plot/X", -1},
                                         {"Kettova/Plot/Width", -1},
                                         {"Kettova/Plot/Height", -1},
                                         {"Kettova/Plot/Maximized", false}};
+
+// ---- help while writing: where the installed Nyquist package keeps its manual and word list ----
+inline constexpr TextSetting ManualFolder{"Kettova/ManualFolder", "/usr/share/doc/nyquist/doc"};
+inline constexpr TextSetting WordListFile{"Kettova/WordListFile",
+                                          "/usr/share/nyquist/jnyqide/NyquistWords.txt"};
 }  // namespace settings
 
 // Reads from gPrefs. A missing key, or a stored value that is not a whole number (for a flag

@@ -487,3 +487,51 @@ size_t ParenIndex::FirstNonBlank(const GapText& text, size_t from, size_t to,
     // A '#' at the very end is code.
     return probe.scanner.LexState().state == State::Hash ? to - 1 : to;
 }
+
+// ---- where a caret stands ------------------------------------------------------------------
+
+long ParenIndex::EnclosingOpen(long pos) const {
+    // Back from the caret a whole form at a time: the nearest paren before `x` is either a ')'
+    // of a form that ends before the caret (stepped over to its '('), or a '(' still open at
+    // the caret. Stray ')' pair with nothing and do not count.
+    auto lastKeyBefore = [](const ParenMap& map, long x, size_t* at) {
+        *at = map.LowerBound(x);
+        return *at == 0 ? -1L : long(map.Real(map.mEntries[*at - 1].key));
+    };
+    size_t at = 0;
+    long x = pos;
+    for (int step = 0; step < kMaxEnclosingSteps; ++step) {
+        const long open =
+            std::max(lastKeyBefore(mOpenToClose, x, &at), lastKeyBefore(mUnmatchedOpens, x, &at));
+        const long close = lastKeyBefore(mCloseToOpen, x, &at);
+        if (close < open || close < 0) {
+            return open;
+        }
+        x = mCloseToOpen.Real(mCloseToOpen.mEntries[at - 1].value);
+    }
+    return -1;
+}
+
+long ParenIndex::PairedClose(long open) const {
+    long close = -1;
+    if (mOpenToClose.Find(open, &close)) {
+        return close;
+    }
+    return mUnmatchedOpens.Find(open) ? -1 : -2;
+}
+
+ParenIndex::Lexical ParenIndex::LexicalAt(const GapText& text, long pos) const {
+    // The scan again from the start of the block holding the caret: at most kMaxBlock
+    // characters.
+    using State = ParenScanner::Lex::State;
+    switch (LexAt(text, size_t(std::clamp(pos, 0L, long(text.Length())))).state) {
+        case State::String:
+        case State::StringEscaped:
+            return Lexical::String;
+        case State::LineComment:
+        case State::BlockComment:
+            return Lexical::Comment;
+        default:
+            return Lexical::Code;
+    }
+}

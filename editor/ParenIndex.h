@@ -57,6 +57,21 @@ class ParenIndex {
     static size_t FirstNonBlank(const GapText& text, size_t from, size_t to,
                                 const ParenScanner::Lex& lex);
 
+    // ---- where a caret stands (for help at the caret), answered from the index ----
+    // The caret position `pos` lies between the characters pos - 1 and pos. Both ask for an
+    // index brought up to `text` by Refresh.
+    // The innermost '(' enclosing `pos`: the last '(' before it whose ')' is at or after it, or
+    // that stays unmatched; -1 if none (or if more than kMaxEnclosingSteps earlier forms on one
+    // level would have to be stepped over to find it).
+    long EnclosingOpen(long pos) const;
+    static constexpr int kMaxEnclosingSteps = 20000;
+    // What the character at `pos` would be read as: code, inside a string, inside a comment.
+    enum class Lexical { Code, String, Comment };
+    Lexical LexicalAt(const GapText& text, long pos) const;
+    // The ')' that pairs with the '(' at `open`; -1 if that '(' stays unmatched, -2 if there is
+    // no '(' there (in code).
+    long PairedClose(long open) const;
+
   private:
     struct Block {
         size_t length;

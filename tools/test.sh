@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Sets up, checks that every source is laid out as .clang-format says, then builds and runs
 # the test suites under Xvfb: the plain build first, then the same tests built with
-# AddressSanitizer and UndefinedBehaviorSanitizer, then the runner's tests built with
-# ThreadSanitizer. Every suite must pass.
+# AddressSanitizer and UndefinedBehaviorSanitizer, then the tests of the code with threads of
+# its own (the runner, the reading of the installed manual) built with ThreadSanitizer. Every
+# suite must pass.
 # Usage: tools/test.sh [--plain|--sanitize|--tsan] [ctest-argument...]
 #   With one of the flags only that suite runs; the ctest arguments go to every suite run.
 set -euo pipefail
@@ -46,9 +47,10 @@ for suite in "${suites[@]}"; do
         }
       ;;
     tsan)
-      echo "=== ThreadSanitizer build and the runner's tests"
-      # Only the runner's tests are built here: the tests of other programs are left out.
-      "$top/tools/setup.sh" "$top/build-tsan" -DKETTOVA_TSAN=ON --target nyquist_run_tests --target output_filter_tests --target redirector_tests
+      echo "=== ThreadSanitizer build and the tests of the code with threads of its own"
+      # Only the tests of the runner and of the reference's reading thread are built here: the
+      # tests of other programs are left out.
+      "$top/tools/setup.sh" "$top/build-tsan" -DKETTOVA_TSAN=ON --target nyquist_run_tests --target output_filter_tests --target redirector_tests --target reference_tests
       TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1:suppressions=$top/tools/sanitizers/tsan.supp \
         run_ctest "$top/build-tsan" -E '_NOT_BUILT$|^HeadlessDemo$|\.DarkTheme$' "$@"
       ;;

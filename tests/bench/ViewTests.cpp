@@ -303,12 +303,15 @@ TEST_F(ViewTest, MenuBarHasEveryItemInOrder) {
         {"Select A&ll\tCtrl+A", wxID_SELECTALL, wxITEM_NORMAL},
         {nullptr, 0, wxITEM_SEPARATOR},
         {"&Find...\tCtrl+F", wxID_FIND, wxITEM_NORMAL},
+        {"Complete &Name\tCtrl+Space", IDM_COMPLETE_NAME, wxITEM_NORMAL},
         {nullptr, 0, wxITEM_SEPARATOR},
         {"&Go to", -1, wxITEM_NORMAL},
         {nullptr, 0, wxITEM_SEPARATOR},
         {"Auto &Wrap", IDM_AUTO_WRAP, wxITEM_CHECK},
     };
     const Item goTo[] = {
+        {"&Line...\tCtrl+G", IDM_GO_TO_LINE, wxITEM_NORMAL},
+        {nullptr, 0, wxITEM_SEPARATOR},
         {"&Matching Paren\tF8", IDM_MATCHING_PAREN, wxITEM_NORMAL},
         {"&Top S-expr\tF9", IDM_TOP_SEXPR, wxITEM_NORMAL},
         {"&Higher S-expr\tF10", IDM_HIGHER_SEXPR, wxITEM_NORMAL},
@@ -339,7 +342,9 @@ TEST_F(ViewTest, MenuBarHasEveryItemInOrder) {
         {"&Next Error\tF4", IDM_NEXT_ERROR, wxITEM_NORMAL},
         {"&Previous Error\tShift+F4", IDM_PREVIOUS_ERROR, wxITEM_NORMAL},
     };
-    const Item help[] = {{"&About", wxID_ABOUT, wxITEM_NORMAL}};
+    const Item help[] = {{"Nyquist &Reference\tF1", IDM_HELP_REFERENCE, wxITEM_NORMAL},
+                         {nullptr, 0, wxITEM_SEPARATOR},
+                         {"&About", wxID_ABOUT, wxITEM_NORMAL}};
 
     auto check = [](wxMenu* menu, const Item* items, size_t count) {
         ASSERT_EQ(count, menu->GetMenuItemCount());
@@ -375,7 +380,7 @@ TEST_F(ViewTest, MenuBarHasEveryItemInOrder) {
 #define CHECK_MENU(menu, items) check(menu, items, sizeof(items) / sizeof(items[0]))
     CHECK_MENU(bar->GetMenu(0), file);
     CHECK_MENU(bar->GetMenu(1), edit);
-    CHECK_MENU(bar->GetMenu(1)->FindItemByPosition(12)->GetSubMenu(), goTo);
+    CHECK_MENU(bar->GetMenu(1)->FindItemByPosition(13)->GetSubMenu(), goTo);
     CHECK_MENU(bar->GetMenu(2), view);
     CHECK_MENU(bar->GetMenu(2)->FindItemByPosition(8)->GetSubMenu(), toolbar);
     CHECK_MENU(bar->GetMenu(3), run);

@@ -117,7 +117,132 @@ TEST_P(ParenIndexRandom, EqualsTheWholePassAfterEveryEdit) {
     }
 }
 
+// What a caret position stands in, by a simple pass over the characters up to it: the
+// innermost '(' still open there (-1 for none) and the lexical state there.
+struct SimpleCaret {
+    long open;
+    ParenIndex::Lexical lexical;
+};
+
+SimpleCaret SimplePassTo(const std::wstring& text, size_t pos) {
+    enum { Code, String, Line, Block } state = Code;
+    std::vector<long> opens;
+    long depth = 0;
+    wchar_t prev = 0;
+    for (size_t i = 0; i < pos; ++i) {
+        const wchar_t c = text[i];
+        switch (state) {
+            case Code:
+                if (c == '\\') {
+                    ++i;  // the next character as it is
+                } else if (c == '(') {
+                    opens.push_back(long(i));
+                } else if (c == ')' && !opens.empty()) {
+                    opens.pop_back();
+                } else if (c == '"') {
+                    state = String;
+                } else if (c == ';') {
+                    state = Line;
+                } else if (c == '#' && i + 1 < text.size() && text[i + 1] == '|' && i + 1 < pos) {
+                    state = Block;
+                    depth = 1;
+                    prev = '|';
+                    ++i;
+                }
+                break;
+            case String:
+                if (c == '\\') {
+                    ++i;
+                }
+                state = c == '"' ? Code : String;
+                break;
+            case Line:
+                state = c == '\n' ? Code : Line;
+                break;
+            case Block:
+                if (prev == '|' && c == '#') {
+                    prev = 0;
+                    state = --depth == 0 ? Code : Block;
+                } else if (prev == '#' && c == '|') {
+                    ++depth;
+                    prev = 0;
+                } else {
+                    prev = c;
+                }
+                break;
+        }
+    }
+    const ParenIndex::Lexical lexical = state == String ? ParenIndex::Lexical::String
+                                        : state == Code ? ParenIndex::Lexical::Code
+                                                        : ParenIndex::Lexical::Comment;
+    return {opens.empty() ? -1 : opens.back(), lexical};
+}
+
+TEST_P(ParenIndexRandom, CaretQueriesEqualASimplePass) {
+    const size_t minBlock = GetParam();
+    std::mt19937 rng(unsigned(2000 + minBlock));
+    for (int round = 0; round < 30; ++round) {
+        ParenMap openToClose, closeToOpen;
+        ParenIndex index(openToClose, closeToOpen, minBlock, minBlock * 8);
+        Text t;
+        t.chars = RandomText(rng, rng() % 400);
+        t.kept.Assign(t.chars);
+        index.Refresh(t.kept);
+        for (int step = 0; step < 40; ++step) {
+            RandomEdit(rng, t, index);
+            index.Refresh(t.kept);
+            // Every caret position of small texts, a sample of the others.
+            const size_t n = t.chars.size();
+            for (int probe = 0; probe < 60; ++probe) {
+                const size_t pos = n < 60 ? std::min(size_t(probe), n) : rng() % (n + 1);
+                const SimpleCaret simple = SimplePassTo(t.chars, pos);
+                ASSERT_EQ(simple.open, index.EnclosingOpen(long(pos)))
+                    << "round " << round << " step " << step << " at " << pos
+                    << " text: " << std::string(t.chars.begin(), t.chars.end());
+                ASSERT_EQ(int(simple.lexical), int(index.LexicalAt(t.kept, long(pos))))
+                    << "round " << round << " step " << step << " at " << pos
+                    << " text: " << std::string(t.chars.begin(), t.chars.end());
+                if (simple.open >= 0) {
+                    // Its partner as the whole pass pairs it: the next ')' that closes it.
+                    long close = -3;
+                    for (const ParenMap::Entry e : openToClose) {
+                        if (e.key == simple.open) {
+                            close = e.value;
+                        }
+                    }
+                    EXPECT_EQ(close == -3 ? -1 : close, index.PairedClose(simple.open));
+                }
+            }
+        }
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(BlockLengths, ParenIndexRandom, ::testing::Values(1, 16, 200, 2048));
+
+// Stepping back over many forms on one level costs a search each; past the bound the answer
+// is none rather than a pause of the caret.
+TEST(ParenIndex, EnclosingOpenOverManyFormsAndItsBound) {
+    std::wstring code = L"(list";
+    for (int i = 0; i < 100; ++i) {
+        code += L" (x)";
+    }
+    ParenMap openToClose, closeToOpen;
+    ParenIndex index(openToClose, closeToOpen);
+    GapText text;
+    text.Assign(code);
+    index.Refresh(text);
+    EXPECT_EQ(0, index.EnclosingOpen(long(code.size())));
+    EXPECT_EQ(-2, index.PairedClose(1));
+    std::wstring many = L"(list";
+    for (int i = 0; i < ParenIndex::kMaxEnclosingSteps + 10; ++i) {
+        many += L" ()";
+    }
+    text.Assign(many);
+    index.Invalidate();
+    index.Refresh(text);
+    EXPECT_EQ(-1, index.EnclosingOpen(long(many.size())));
+    EXPECT_EQ(0, index.EnclosingOpen(20));
+}
 
 // The edits that reach far: a quote or a comment opener far before the end turns the rest of a
 // long text into a string or a comment, and taking it out turns it back; a '(' typed into one

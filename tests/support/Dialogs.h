@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 #include <wx/msgdlg.h>
 #include <wx/testing.h>
+#include <wx/textdlg.h>
 
 // Checks the box's caption and style bits (an empty caption, a style 0: not checked).
 inline void ExpectCaptionAndStyle(wxMessageDialog* dlg, const wxString& caption, long style) {
@@ -79,4 +80,30 @@ class ExpectMessageWith : public wxExpectModalBase<wxMessageDialog, ExpectMessag
     wxString mCaption;
     int mAnswer;
     long mStyle;
+};
+
+// A text entry box: checks the text it offers (when given), then answers with `value` and
+// wxID_OK, or cancels (an `answer` of wxID_CANCEL).
+class ExpectTextEntry : public wxExpectModalBase<wxTextEntryDialog, ExpectTextEntry> {
+  public:
+    explicit ExpectTextEntry(const wxString& value, int answer = wxID_OK,
+                             const wxString& offered = wxString())
+        : mValue(value), mAnswer(answer), mOffered(offered) {}
+
+  protected:
+    int OnInvoked(wxTextEntryDialog* dlg) const override {
+        if (!mOffered.empty()) {
+            EXPECT_EQ(mOffered, dlg->GetValue());
+        }
+        if (mAnswer == wxID_OK) {
+            dlg->SetValue(mValue);
+        }
+        return mAnswer;
+    }
+    wxString GetDefaultDescription() const override { return "text entry answered " + mValue; }
+
+  private:
+    wxString mValue;
+    int mAnswer;
+    wxString mOffered;
 };

@@ -8,9 +8,12 @@
 #include <wx/toolbar.h>
 
 #include "bench/Kettova.h"
+#include "bench/WorkbenchStatusBar.h"
 #include "bench/plot/PlotWindow.h"
 #include "editor/NyqTextCtrl.h"
 #include "files/Recovery.h"
+#include "help/CompletionList.h"
+#include "help/HelpState.h"
 
 class KettovaProbe {
   public:
@@ -82,6 +85,20 @@ class KettovaProbe {
 
     // A full update pass over menus, tools and controls.
     void UpdateAll() const { w->UpdateWindowUI(wxUPDATE_UI_RECURSE); }
+
+    // ---- status bar and help while writing ----
+    WorkbenchStatusBar* StatusBar() const { return w->mStatusBar; }
+    HelpState* Help() const { return w->mHelp; }
+    // The completion list; null until it first opens.
+    CompletionList* Completion() const { return w->mHelp ? w->mHelp->list : nullptr; }
+    bool CompletionOpen() const { return Completion() && Completion()->IsOpen(); }
+    // The menu label an update gives `id` (with its accelerator).
+    wxString UpdatedLabel(int id) const {
+        wxUpdateUIEvent event(id);
+        event.SetEventObject(w);
+        w->ProcessWindowEvent(event);
+        return event.GetSetText() ? event.GetText() : wxString();
+    }
 
   private:
     Kettova* w;
