@@ -64,6 +64,10 @@ void WorkbenchStatusBar::RefreshField(int field) {
 }
 
 void WorkbenchStatusBar::DrawFieldText(wxDC& dc, const wxRect& rect, int field, int textHeight) {
+    // A key repaints the caret's field alone; the hint's, untouched, is not shaped again.
+    if (!IsExposed(rect)) {
+        return;
+    }
     const int y = rect.y + (rect.height - textHeight) / 2;
     int x = rect.x + kMargin;
     const int right = rect.GetRight() - kMargin;
