@@ -22,7 +22,25 @@ WorkbenchStatusBar::WorkbenchStatusBar(wxWindow* parent)
     : wxStatusBar(parent, wxID_ANY, wxSTB_DEFAULT_STYLE, "statusbar") {
     const int widths[2] = {-1, CaretFieldWidth(this)};
     SetFieldsCount(2, widths);
+    TakeThemeAttributes();
+    Bind(wxEVT_SYS_COLOUR_CHANGED, [this](wxSysColourChangedEvent& event) {
+        TakeThemeAttributes();
+        Refresh();
+        event.Skip();
+    });
     ShowAccessibleStatus(this, Shown(), wxEmptyString);
+}
+
+// Left unset, the font and colours are asked of the theme a dozen times each paint (through
+// the toolkit's style context, the better part of a millisecond a key); they are taken once,
+// and again when the theme changes.
+void WorkbenchStatusBar::TakeThemeAttributes() {
+    SetFont(wxNullFont);
+    SetForegroundColour(wxNullColour);
+    SetBackgroundColour(wxNullColour);
+    SetFont(GetFont());
+    SetForegroundColour(GetForegroundColour());
+    SetBackgroundColour(GetBackgroundColour());
 }
 
 void WorkbenchStatusBar::SetHint(const wxString& before, const wxString& marked,

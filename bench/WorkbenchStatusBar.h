@@ -36,6 +36,7 @@ class WorkbenchStatusBar : public wxStatusBar {
   private:
     // Everything the bar shows, for the accessibility tree.
     wxString Shown() const;
+    void TakeThemeAttributes();
     void RefreshField(int field);
 
     wxString mBefore, mMarked, mAfter, mSpoken;
