@@ -32,6 +32,20 @@ void Drain() {
     }
 }
 
+bool WaitFor(const std::function<bool()>& done, int ms, bool idle) {
+    const auto end = BenchClock::now() + std::chrono::milliseconds(ms);
+    while (!done()) {
+        if (BenchClock::now() > end) {
+            return false;
+        }
+        wxYield();
+        if (idle) {
+            wxTheApp->ProcessIdle();
+        }
+    }
+    return true;
+}
+
 double Median(std::vector<double> values) {
     if (values.empty()) {
         return 0;

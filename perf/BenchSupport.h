@@ -13,6 +13,9 @@ using BenchClock = std::chrono::steady_clock;
 bool StartToolkit(int argc, char** argv);
 // Lets pending events and idle handlers run a few rounds.
 void Drain();
+// Turns the toolkit until `done` (with `idle`, idle handlers too, after each turn); false if
+// `ms` milliseconds went by first.
+bool WaitFor(const std::function<bool()>& done, int ms = 20000, bool idle = false);
 // The median of `values` (0 for none).
 double Median(std::vector<double> values);
 // The median time of `reps` calls of `work`, in milliseconds.

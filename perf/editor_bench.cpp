@@ -48,17 +48,6 @@ namespace {
 using Clock = std::chrono::steady_clock;
 constexpr long kStyle = wxTE_MULTILINE | wxTE_RICH | wxTE_RICH2 | wxTE_NOHIDESEL;
 
-bool WaitFor(const std::function<bool()>& done, int ms = 20000) {
-    const auto end = Clock::now() + std::chrono::milliseconds(ms);
-    while (!done()) {
-        if (Clock::now() > end) {
-            return false;
-        }
-        wxYield();
-    }
-    return true;
-}
-
 // The places the keys go, the same for every kind of control: typing from the first place after
 // the middle where the caret is in a call the installed manual knows; Right arrow onto the
 // first two ')' of code after the middle and 500 characters on.

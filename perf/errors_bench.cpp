@@ -161,17 +161,6 @@ void Runs(int rounds) {
     Drain();
 }
 
-bool WaitFor(const std::function<bool()>& done, int ms = 20000) {
-    const auto end = Clock::now() + std::chrono::milliseconds(ms);
-    while (!done()) {
-        if (Clock::now() > end) {
-            return false;
-        }
-        wxYield();
-    }
-    return true;
-}
-
 // Keystrokes in a control holding `code`, timed from the key's arrival until all it caused is
 // done (as editor_bench times them).
 std::vector<double> Keys(bool ours, const wxString& code, int reps, NyqTextCtrl** editor) {

@@ -48,16 +48,9 @@ double Ms(Clock::time_point from, Clock::time_point to = Clock::now()) {
     return std::chrono::duration<double, std::milli>(to - from).count();
 }
 
+// Idle handlers run between turns: the hint and the completion list follow from them.
 bool WaitFor(const std::function<bool()>& done, int ms = 20000) {
-    const auto end = Clock::now() + std::chrono::milliseconds(ms);
-    while (!done()) {
-        if (Clock::now() > end) {
-            return false;
-        }
-        wxYield();
-        wxTheApp->ProcessIdle();
-    }
-    return true;
+    return ::WaitFor(done, ms, true);
 }
 
 // The bytes of a file, as plainly as it can be read.
