@@ -1,5 +1,7 @@
 #include "run/RunMarkFilter.h"
 
+#include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <utility>
 
@@ -54,6 +56,7 @@ void RunMarkFilter::Feed(const char* data, size_t size, std::string& out) {
             if (stop) {
                 // A mark whose kind never ended is cut short: nothing to deliver.
                 if (!mInKind) {
+                    MarkDone(out);
                     mReady.push_back(std::move(mMark));
                 }
                 mMark = Mark();
@@ -95,7 +98,99 @@ void RunMarkFilter::Feed(const char* data, size_t size, std::string& out) {
     }
 }
 
+namespace {
+
+constexpr char kContinued[] = "if continued: ";
+constexpr size_t kContinuedLength = sizeof kContinued - 1;
+
+// Whether `text` (from a line's start) is or may still become an "if continued: " line.
+bool MayBeContinued(const std::string& text) {
+    const size_t n = std::min(text.size(), kContinuedLength);
+    return text.compare(0, n, kContinued, n) == 0;
+}
+
+}  // namespace
+
+void RunMarkFilter::MarkDone(std::string& out) {
+    if (mMark.kind == kBreakKind) {
+        // The line the break loop added right before the mark.
+        if (!mLineHeld.empty() && mLineHeld.back() == '\n' && MayBeContinued(mLineHeld)) {
+            mLineHeld.clear();
+            mAtLineStart = true;
+        }
+    } else if (mMark.kind == kQuietKind) {
+        char* end = nullptr;
+        const unsigned long long n = std::strtoull(mMark.payload.c_str(), &end, 10);
+        if (end && *end == '\0' && !mMark.payload.empty()) {
+            mQuiet = size_t(n);
+        }
+    }
+    (void)out;
+}
+
 void RunMarkFilter::Emit(const char* p, const char* end, std::string& out) {
+    while (p < end) {
+        if (mQuiet > 0) {
+            const size_t skip = std::min(mQuiet, size_t(end - p));
+            mQuiet -= skip;
+            p += skip;
+            continue;
+        }
+        if (!mLineHeld.empty()) {
+            if (mLineHeld.back() == '\n') {
+                // Something follows the held line that is no "break" mark: it is output.
+                std::string held;
+                held.swap(mLineHeld);
+                PassOn(held.data(), held.data() + held.size(), out);
+                mAtLineStart = true;
+                continue;
+            }
+            const char* newline = static_cast<const char*>(std::memchr(p, '\n', end - p));
+            const char* to = newline ? newline + 1 : end;
+            mLineHeld.append(p, to);
+            p = to;
+            if (!MayBeContinued(mLineHeld) || mLineHeld.size() > 4096) {
+                std::string held;
+                held.swap(mLineHeld);
+                PassOn(held.data(), held.data() + held.size(), out);
+                mAtLineStart = held.back() == '\n';
+            }
+            continue;
+        }
+        // Pass on up to the next line that may be one to hold.
+        const char* q = p;
+        const char* hold = nullptr;
+        bool atStart = mAtLineStart;
+        while (q < end) {
+            if (atStart && *q == 'i') {
+                const size_t n = std::min(kContinuedLength, size_t(end - q));
+                if (std::memcmp(q, kContinued, n) == 0) {
+                    hold = q;
+                    break;
+                }
+            }
+            const char* newline = static_cast<const char*>(std::memchr(q, '\n', end - q));
+            if (!newline) {
+                atStart = false;
+                q = end;
+                break;
+            }
+            q = newline + 1;
+            atStart = true;
+        }
+        if (!hold) {
+            PassOn(p, end, out);
+            mAtLineStart = atStart;
+            return;
+        }
+        PassOn(p, hold, out);
+        mLineHeld.assign(1, *hold);
+        p = hold + 1;
+        mAtLineStart = false;
+    }
+}
+
+void RunMarkFilter::PassOn(const char* p, const char* end, std::string& out) {
     if (p == end) {
         return;
     }
@@ -127,6 +222,11 @@ void RunMarkFilter::Finish(std::string& out) {
         std::string held;
         held.swap(mHeld);
         Emit(held.data(), held.data() + held.size(), out);
+    }
+    if (!mLineHeld.empty()) {
+        std::string held;
+        held.swap(mLineHeld);
+        PassOn(held.data(), held.data() + held.size(), out);
     }
     mInMark = false;
     mInKind = true;

@@ -35,6 +35,13 @@ class RunMarkFilter {
     // end is dropped (it was Kettova's own).
     void Finish(std::string& out);
 
+    // Two kinds the filter acts on itself, as soon as they are complete. After "break", a line
+    // "if continued: ..." right before the mark is dropped (the interpreter's break loop adds
+    // it to an error message). "quiet" N: the next N bytes of output are dropped (text printed
+    // for the host only). Both are delivered too.
+    static constexpr const char* kBreakKind = "break";
+    static constexpr const char* kQuietKind = "quiet";
+
     // The last bytes passed on as output (up to kTail of them): what a mark came right after.
     const std::string& Tail() const { return mTail; }
     static constexpr size_t kTail = 512;
@@ -42,7 +49,11 @@ class RunMarkFilter {
     static constexpr size_t kMaxPayload = size_t(1) << 20;
 
   private:
+    // Output on its way out: held while it may be a line a "break" mark drops, skipped while
+    // a "quiet" mark's bytes last.
     void Emit(const char* p, const char* end, std::string& out);
+    void PassOn(const char* p, const char* end, std::string& out);
+    void MarkDone(std::string& out);
 
     const std::string mPrefix;  // "\x01kettova:" TOKEN ":"
     const Deliver mDeliver;
@@ -53,4 +64,7 @@ class RunMarkFilter {
     Mark mMark;
     std::vector<Mark> mReady;
     std::string mTail;
+    bool mAtLineStart = true;
+    std::string mLineHeld;  // a line that may be "if continued: ...", from its start
+    size_t mQuiet = 0;      // bytes still to drop
 };
