@@ -194,16 +194,73 @@ ChunkPlan PlanChunks(const ParenIndex& index, const GapText& scan) {
         plan.chunks.push_back(chunk);
         first = last;
     };
+    // A gap whose atoms end before a blank can be a chunk of its own: then the pairs after it
+    // are counted again, and an error in one of them is not put on the atoms ('done, then a
+    // form that fails). Not after a prefix (quote, backquote, comma, '#') nor a feature
+    // expression, which belong to the pair, and not where a comment might hide what ends it.
+    auto ownChunk = [&](size_t i) {
+        if (i >= n || clean(i)) {
+            return false;
+        }
+        long p = gapEnd(i) - 1;
+        if (p < 0 || !IsBlank(wchar_t(scan.At(size_t(p))))) {
+            return false;
+        }
+        for (long q = content[i]; q < gapEnd(i); ++q) {
+            const wchar_t c = scan.At(size_t(q));
+            if (c == ';' || (c == '#' && q + 1 < gapEnd(i) && scan.At(size_t(q + 1)) == '|')) {
+                return false;
+            }
+        }
+        while (p >= content[i] && IsBlank(wchar_t(scan.At(size_t(p))))) {
+            --p;
+        }
+        const wchar_t last = scan.At(size_t(p));
+        if (last == '\'' || last == '`' || last == ',' || last == '@' || last == '#') {
+            return false;
+        }
+        long token = p;
+        while (token > content[i] && !IsBlank(wchar_t(scan.At(size_t(token - 1))))) {
+            --token;
+        }
+        return !(scan.At(size_t(token)) == '#' && token + 1 <= p &&
+                 (scan.At(size_t(token + 1)) == '+' || scan.At(size_t(token + 1)) == '-'));
+    };
+    std::vector<bool> own(n + 1, false);
+    for (size_t i = 0; i < n; ++i) {
+        own[i] = ownChunk(i);
+    }
+    auto gapChunk = [&](size_t i) {
+        ChunkPlan::Chunk chunk;
+        chunk.first = plan.forms.size();
+        chunk.counted = false;
+        long end = gapEnd(i);
+        while (end > content[i] && IsBlank(wchar_t(scan.At(size_t(end - 1))))) {
+            --end;
+        }
+        plan.forms.push_back({content[i], end});
+        chunk.count = 1;
+        plan.chunks.push_back(chunk);
+        plan.breaks.push_back(size_t(gapEnd(i)));
+        content[i] = gapEnd(i);  // the pairs from i on begin clean
+        first = i;
+    };
     // A separator after a pair ends the chunk: after any pair of a chunk that is not counted,
     // and before a stretch that would make the next one so (not after the last pair when
     // nothing but blanks and comments follows it).
     bool dirty = false;
+    if (own[0]) {
+        gapChunk(0);
+    }
     for (size_t i = 0; i < n; ++i) {
         dirty = dirty || !clean(i);
         if ((dirty || !clean(i + 1)) && !isFeature(i) && (i + 1 < n || !clean(n))) {
             plan.breaks.push_back(size_t(pairs[i].value) + 1);
             finish(i + 1, false);
             dirty = false;
+            if (own[i + 1]) {
+                gapChunk(i + 1);
+            }
         }
     }
     finish(n, true);

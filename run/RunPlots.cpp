@@ -1,5 +1,6 @@
 #include "run/RunPlots.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <utility>
@@ -17,7 +18,16 @@ constexpr const char* kFileSuffix = ".dat";
 // A plot's mark has come: its file is complete.
 void TakePlot(const std::string& path, const std::string& outputBefore, const std::string& folder,
               const PlotSink& show) {
-    auto plot = std::make_shared<const PlotData>(ReadPlotFile(path, AnnouncementIn(outputBefore)));
+    // A call that wrote nothing (it could not open its file, say, and said so) made no plot.
+    struct stat info;
+    const PlotAnnouncement said = AnnouncementIn(outputBefore);
+    if (stat(path.c_str(), &info) != 0 || (info.st_size == 0 && said.points < 0)) {
+        if (IsOwnPlotFile(path, folder)) {
+            unlink(path.c_str());
+        }
+        return;
+    }
+    auto plot = std::make_shared<const PlotData>(ReadPlotFile(path, said));
     // Read once: Kettova's own file goes at once, so that a long run's folder does not fill up.
     if (IsOwnPlotFile(path, folder)) {
         unlink(path.c_str());
@@ -36,23 +46,25 @@ std::string PlotPrelude(const std::string& folder, const std::string& markForm) 
     // lines; the arguments pass through as given, so its checks and defaults are its own.
     // While *default-plot-file* is still Kettova's, each call gets a fresh name; the mark
     // follows only a call that returned, when the file is closed.
+    // Calls go through Kettova's own names (RunAdditions::Aliases): the script may define
+    // its own equal, apply or format.
     return "(setq kettova:plot-default " + own +
            "\n      *default-plot-file* kettova:plot-default"
            "\n      kettova:plot-count 0"
            "\n      kettova:plot-file nil"
            "\n      kettova:s-plot (symbol-function 's-plot))\n"
            "(defun kettova:plot (args)\n"
-           "  (prog1 (apply kettova:s-plot args)\n"
-           "    (setq kettova:plot-file (soundfilename *default-plot-file*))\n"
+           "  (kettova:prog1 (kettova:apply kettova:s-plot args)\n"
+           "    (kettova:setq kettova:plot-file (kettova:soundfilename *default-plot-file*))\n"
            "    " +
            markForm +
            "))\n"
            "(defun s-plot (&rest args)\n"
-           "  (if (equal *default-plot-file* kettova:plot-default)\n"
-           "      (progv '(*default-plot-file*)\n"
-           "             (list (format nil " +
+           "  (kettova:if (kettova:equal *default-plot-file* kettova:plot-default)\n"
+           "      (kettova:progv '(*default-plot-file*)\n"
+           "             (kettova:list (kettova:format nil " +
            each +
-           " (setq kettova:plot-count (1+ kettova:plot-count))))\n"
+           " (kettova:setq kettova:plot-count (kettova:+ kettova:plot-count 1))))\n"
            "        (kettova:plot args))\n"
            "      (kettova:plot args)))";
 }

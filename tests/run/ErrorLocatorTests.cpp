@@ -121,9 +121,13 @@ TEST(ErrorLocatorTest, ChunksAreCountedWhereOnlyPairsStandAtTopLevel) {
         {"pairs, comments and blanks only: no separator", L"(a)\n; c\n(b (c))  #| x |#\n(d)\n",
          L"[(a)|(b (c))|(d)]"},
         {"an atom at the end", L"(a)\n(b)\ns\n", L"[(a)|(b)][s]* @7"},
-        {"an atom in the middle", L"(a) x (b) (c)", L"[(a)][x (b)]*[(c)] @3 @9"},
+        {"an atom in the middle", L"(a) x (b) (c)", L"[(a)][x]*[(b)|(c)] @3 @6"},
+        {"a quoted atom, then forms on later lines", L"(setq v 0.5) 'done\n\n\n(car v)\n",
+         L"[(setq v 0.5)]['done]*[(car v)] @12 @21"},
+        {"an atom first", L"x (a)", L"[x]*[(a)] @2"},
+        {"atoms before a comment stay with their pair", L"x ; c\n(a)", L"[x ; c\n(a)]*"},
         {"a quoted pair", L"(a)\n'(b)\n(c)", L"[(a)]['(b)]*[(c)] @3 @8"},
-        {"a string at top level", L"\"(\" (a)", L"[\"(\" (a)]*"},
+        {"a string at top level", L"\"(\" (a)", L"[\"(\"]*[(a)] @4"},
         {"a feature expression stays with its form", L"(a) #+(and) (b) (c)",
          L"[(a)][#+(and) (b)]*[(c)] @3 @15"},
         {"only atoms", L" x y ", L"[x y]*"},
@@ -138,11 +142,11 @@ TEST(ErrorLocatorTest, ChunksAreCountedWhereOnlyPairsStandAtTopLevel) {
 TEST(ErrorLocatorTest, TheRunsPlaceIsAForm) {
     Indexed d(L"(a)\n(b)\ns\n(c) (d)");
     const ChunkPlan plan = PlanChunks(d.index, d.scan);
-    // Separators go after pairs only: [(a) (b)] [s (c)] [(d)].
+    // [(a) (b)] [s] [(c) (d)]: an uncounted chunk is one place, whatever its datum.
     EXPECT_EQ(L"(b)", Slice(d.text, plan.forms[size_t(plan.FormIndex(0, 2))]));
-    EXPECT_EQ(L"s\n(c)", Slice(d.text, plan.forms[size_t(plan.FormIndex(1, 1))]));
-    EXPECT_EQ(L"s\n(c)", Slice(d.text, plan.forms[size_t(plan.FormIndex(1, 2))]));
-    EXPECT_EQ(L"(d)", Slice(d.text, plan.forms[size_t(plan.FormIndex(2, 1))]));
+    EXPECT_EQ(L"s", Slice(d.text, plan.forms[size_t(plan.FormIndex(1, 1))]));
+    EXPECT_EQ(L"s", Slice(d.text, plan.forms[size_t(plan.FormIndex(1, 2))]));
+    EXPECT_EQ(L"(d)", Slice(d.text, plan.forms[size_t(plan.FormIndex(2, 2))]));
     EXPECT_EQ(-1, plan.FormIndex(0, 3));
     EXPECT_EQ(-1, plan.FormIndex(3, 1));
     EXPECT_EQ(-1, plan.FormIndex(0, 0));

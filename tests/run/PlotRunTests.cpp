@@ -178,14 +178,10 @@ TEST_F(PlotRunTest, NoPlotWithoutAnSPlotThatReturned) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const Run run = RunWithPlots(c.script);
+        EXPECT_TRUE(run.plots.empty());
         if (std::string(c.name).find("cannot be opened") != std::string::npos) {
-            // s-plot says it could not open the file and returns: the plot says so too.
-            ASSERT_EQ(1u, run.plots.size());
-            EXPECT_EQ(0u, run.plots[0]->Size());
-            EXPECT_TRUE(run.plots[0]->Has(PlotIssue::Unreadable));
+            // s-plot says it could not open the file and returns: that is all there is.
             EXPECT_TRUE(run.outcome.output.Contains("s-plot: could not open"));
-        } else {
-            EXPECT_TRUE(run.plots.empty());
         }
         EXPECT_FALSE(Exists(run.folder));
     }

@@ -106,7 +106,7 @@ TEST_F(RunAdditionsTest, TrackedRunsPrintWhatPlainRunsPrint) {
         {"error with an argument", L"(error \"message ~a\" 42)\n", "0 1\t"},
         {"a continuable error", L"(cerror \"go on\" \"bad\" 3)\n", "0 1\t"},
         {"a read error", L"(print 1)\n(print #z)\n", "0 2\t"},
-        {"after an atom", L"(setq x 1)\nx\n(car 2)\n", "1 2\t"},
+        {"after an atom", L"(setq x 1)\nx\n(car 2)\n", "2 1\t"},
         {"caught errors and *error-output*",
          L"(format t \"out~%\")\n(format *error-output* \"err~%\")\n"
          L"(print (errset (car 1) t))\n(print (errset (car 2) nil))\n(format t \"end~%\")\n",
