@@ -33,8 +33,8 @@ SonavelProject* HostSession::Start(const Options& options) {
     mProject->Bind(wxEVT_IDLE, &HostSession::OnProjectIdle, this);
     mProject->Bind(wxEVT_MENU, &HostSession::OnExitCommand, this, wxID_EXIT);
 
-    const wxString path = options.modulePath.empty() ? DefaultModulePath() : options.modulePath;
-    if (mModule.Load(path, &mLoadError)) {
+    wxString path = options.modulePath;
+    if ((!path.empty() || FindModule(&path, &mLoadError)) && mModule.Load(path, &mLoadError)) {
         mProject->SetStatusText(wxString::Format("Module loaded: Kettova %s", mModule.Version()));
         mModule.Dispatch(ModuleNoticeMenusReady);
     } else {

@@ -12,7 +12,7 @@ class SonavelProject;
 class HostSession : public wxEvtHandler {
   public:
     struct Options {
-        wxString modulePath;     // empty: beside the executable
+        wxString modulePath;     // empty: the first found in ModuleSearchFolders
         wxString configPath;     // empty: the user's configuration folder
         wxString nyquistPath;    // empty: the setting, else `ny` from PATH
         wxString audioPath;      // a sound file the project starts with; empty: none

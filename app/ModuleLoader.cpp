@@ -44,7 +44,35 @@ int ModuleLoader::Dispatch(ModuleNotice code) const {
     return mDispatch ? mDispatch(code) : 0;
 }
 
-wxString DefaultModulePath() {
-    const wxFileName exe(wxStandardPaths::Get().GetExecutablePath());
-    return wxFileName(exe.GetPath(), "mod-kettova.so").GetFullPath();
+std::vector<wxString> ModuleSearchFolders(const wxString& executable) {
+    const wxFileName exe(executable);
+    std::vector<wxString> folders;
+    wxFileName cache(exe.GetPath(), "CMakeCache.txt");
+    cache.RemoveLastDir();
+    if (cache.FileExists()) {
+        folders.push_back(exe.GetPath());
+    }
+    // Where the build installs modules, relative to where it installs the program.
+    wxFileName installed = wxFileName::DirName(exe.GetPath() + "/" + SONAVEL_MODULES_FROM_BIN);
+    installed.Normalize(wxPATH_NORM_DOTS);
+    folders.push_back(installed.GetPath());
+    return folders;
+}
+
+bool FindModule(wxString* path, wxString* error) {
+    // The kernel's own name of the running program, links resolved: a link to the program
+    // elsewhere does not move the folders searched.
+    const std::vector<wxString> folders =
+        ModuleSearchFolders(wxStandardPaths::Get().GetExecutablePath());
+    wxString looked;
+    for (const wxString& folder : folders) {
+        const wxFileName candidate(folder, kModuleFileName);
+        if (candidate.FileExists()) {
+            *path = candidate.GetFullPath();
+            return true;
+        }
+        looked += (looked.empty() ? "" : ", ") + ("\"" + folder + "\"");
+    }
+    *error = wxString::Format("Cannot find the module %s: looked in %s.", kModuleFileName, looked);
+    return false;
 }

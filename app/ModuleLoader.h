@@ -2,6 +2,8 @@
 // the host knows the module.
 #pragma once
 
+#include <vector>
+
 #include <wx/string.h>
 
 #include "host/ModuleContract.h"
@@ -28,5 +30,15 @@ class ModuleLoader {
     ModuleDispatchFn mDispatch = nullptr;
 };
 
-// Where the host looks for the module unless told otherwise: beside the executable.
-wxString DefaultModulePath();
+// The module's file name, the same in every folder the host searches.
+inline constexpr char kModuleFileName[] = "mod-kettova.so";
+
+// Where the host looks for the module unless told otherwise, in order, for the program at
+// `executable`: its own folder when it runs from its build folder (the folder above holds
+// CMakeCache.txt), then the installed modules folder, found from the program's place so that
+// any install prefix works. Never the current folder.
+std::vector<wxString> ModuleSearchFolders(const wxString& executable);
+
+// The module in the first of the running program's search folders that holds one. When none
+// does, returns false and puts a sentence naming every folder looked in into `error`.
+bool FindModule(wxString* path, wxString* error);

@@ -43,7 +43,9 @@ class SonavelApp : public wxApp {
     bool OnInit() override {
         wxInitAllImageHandlers();
         wxCmdLineParser parser(argc, argv);
-        parser.AddOption("", "module", "the module to load (default: beside the program)");
+        parser.AddOption(
+            "", "module",
+            "the module to load (default: the build folder's, else the installed one)");
         parser.AddOption("", "config", "the settings file (default: the user's config folder)");
         parser.AddOption("", "nyquist", "the Nyquist interpreter (default: ny from PATH)");
         parser.AddOption("", "audio",

@@ -3,14 +3,17 @@
 # the test suites under Xvfb: the plain build first, then the same tests built with
 # AddressSanitizer and UndefinedBehaviorSanitizer, then the tests of the code with threads of
 # its own (the runner, the reading of the installed manual) built with ThreadSanitizer. Every
-# suite must pass.
-# Usage: tools/test.sh [--plain|--sanitize|--tsan] [ctest-argument...]
+# suite must pass. After the plain suite, the Debian package is built from its build folder
+# and checked: lintian, the installed program run from a temporary root, a real install and
+# removal (tools/package.sh).
+# Usage: tools/test.sh [--plain|--package|--sanitize|--tsan] [ctest-argument...]
 #   With one of the flags only that suite runs; the ctest arguments go to every suite run.
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
-suites=(plain sanitize tsan)
+suites=(plain package sanitize tsan)
 case ${1:-} in
   --plain) suites=(plain); shift ;;
+  --package) suites=(package); shift ;;
   --sanitize) suites=(sanitize); shift ;;
   --tsan) suites=(tsan); shift ;;
 esac
@@ -32,6 +35,10 @@ for suite in "${suites[@]}"; do
       "$top/tools/setup.sh" "$top/build"
       run_ctest "$top/build" "$@"
       ;;
+    package)
+      echo "=== Debian package, from the plain build"
+      "$top/tools/package.sh" "$top/build" --system
+      ;;
     sanitize)
       echo "=== AddressSanitizer and UndefinedBehaviorSanitizer build and tests"
       "$top/tools/setup.sh" "$top/build-asan" -DKETTOVA_SANITIZE=ON
@@ -52,7 +59,7 @@ for suite in "${suites[@]}"; do
       # tests of other programs are left out.
       "$top/tools/setup.sh" "$top/build-tsan" -DKETTOVA_TSAN=ON --target nyquist_run_tests --target output_filter_tests --target redirector_tests --target reference_tests
       TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1:suppressions=$top/tools/sanitizers/tsan.supp \
-        run_ctest "$top/build-tsan" -E '_NOT_BUILT$|^HeadlessDemo$|\.DarkTheme$' "$@"
+        run_ctest "$top/build-tsan" -E '_NOT_BUILT$|^HeadlessDemo$|^InstalledHost$|\.DarkTheme$' "$@"
       ;;
   esac
   echo "=== $suite: $((SECONDS - start)) s"
