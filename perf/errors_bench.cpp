@@ -1,6 +1,7 @@
 // What knowing where errors are costs, measured in one run:
-//   runs     a compute-heavy script (10^6 additions in a loop) and a script of 2,000 small
-//            top-level forms, each applied as the host's Nyquist effect twice in turn: with
+//   runs     a compute-heavy script (10^6 additions in a loop), a script of 2,000 small
+//            top-level forms, 20,000 errors caught by errset, and a run that fails three
+//            functions deep, each applied as the host's Nyquist effect twice in turn: with
 //            Kettova's additions (the copy, the loop, location tracking) and without (the
 //            script handed over as it is). Timed from the application until it has returned
 //            and the output is in; the ratio of the medians.
@@ -69,6 +70,14 @@ std::vector<Script> Scripts() {
     return {
         {"loop", "(setq s 0)\n(dotimes (i 1000000) (setq s (+ s i)))\n(print s)\n"},
         {"forms", forms},
+        // Errors the script catches never enter the break loop: each costs what it costs
+        // without Kettova.
+        {"20,000 caught errors", "(dotimes (i 20000) (errset (car i) nil))\n(print 'done)\n"},
+        // A failed run with three of the script's functions on the stack: the frames, with
+        // the values passed, are taken once.
+        {"failed, 3 functions deep",
+         "(defun one (x) (two (list x 1)))\n(defun two (y) (three y \"s\"))\n"
+         "(defun three (z w) (car w))\n(print 1)\n(one 5)\n"},
     };
 }
 
@@ -107,9 +116,8 @@ double Apply(SonavelProject* project, NyqTextCtrl* view, const std::string& comm
     const Clock::time_point start = Clock::now();
     {
         NyqRedirector redirector(view, nullptr, OutputLimits(), marks);
-        if (!project->OnEffect(id, 0)) {
-            std::fprintf(stderr, "the run failed: %s\n", (const char*)view->GetValue().utf8_str());
-        }
+        // A run meant to fail fails the same way with and without (the outputs are compared).
+        project->OnEffect(id, 0);
     }
     const double ms = Ms(Clock::now() - start);
     EffectManager::Get().UnregisterEffect(id);

@@ -136,7 +136,14 @@ const char* const kAliased[] = {"format",
                                 "soundfilename",
                                 "string",
                                 "funcall",
-                                "exit"};
+                                "exit",
+                                "stringp",
+                                "strcat",
+                                "=",
+                                "char",
+                                "eql",
+                                "write-char",
+                                ">="};
 
 // Names the host's own driver may call once the script is done: what the script made of them
 // is undone then, as the interpreter's top level would never have used it.
@@ -158,8 +165,8 @@ std::string RunAdditions::Aliases() {
         restored += ' ';
         restored += name;
     }
-    return "(mapc (function (lambda (n) (setf (symbol-function (intern (strcat \"KETTOVA:\""
-           " (symbol-name n)))) (symbol-function n)))) '(" +
+    return "(mapc (function (lambda (n) (if (fboundp n) (setf (symbol-function (intern (strcat"
+           " \"KETTOVA:\" (symbol-name n)))) (symbol-function n))))) '(" +
            names +
            "))\n"
            "(setq kettova:names (mapcar (function (lambda (n) (cons n (symbol-function n)))) '(" +
@@ -288,7 +295,8 @@ std::string RunAdditions::BreakHandler() const {
     // The heads of frames are looked for as built here: the handler's own frames print its
     // code, which then never holds them whole.
     h += "(setq kettova:frame-head (strcat (string #\\Newline) \"Function\" \": \")"
-         " kettova:own-frame (strcat kettova:frame-head \"#<Closure-\" \"KETTOVA:ON-BREAK:\"))\n";
+         " kettova:own-frame (strcat kettova:frame-head \"#<Closure-\" \"KETTOVA:ON-BREAK:\")"
+         " kettova:arg-head (strcat (string #\\Newline) \"  \"))\n";
     h +=
         "(setq kettova:cut-tag (list nil) kettova:tracing nil kettova:retrying nil"
         " kettova:caught nil kettova:trace-path " +
@@ -322,8 +330,45 @@ std::string RunAdditions::BreakHandler() const {
         "  (kettova:setq i (kettova:string-search kettova:own-frame text))\n"
         "  (kettova:if i (kettova:setq i (kettova:string-search kettova:frame-head text"
         " :start (kettova:+ i 1))))\n"
+        "  (kettova:setq kettova:trace-text text kettova:trace-at i)\n"
         "  (kettova:if i (kettova:subseq text (kettova:+ i 11) (kettova:min (kettova:length text)"
         " (kettova:+ i 25))) \"\")))\n"
+        // The line the interpreter prints for the innermost frame, a call of cerror, when
+        // nothing continues it: "error: MESSAGE - ARGUMENT", from the call's arguments.
+        // A string as the interpreter prints it (its quotes not escaped inside it, a backslash
+        // and control characters are): its characters; nil for anything else.
+        "(defun kettova:unescape (s &aux (o (kettova:make-string-output-stream)) (i 1)"
+        " (n (kettova:- (kettova:length s) 1)) c)\n"
+        " (kettova:if (kettova:and (kettova:> n 0) (kettova:eql (kettova:char s 0) #\\\")"
+        " (kettova:eql (kettova:char s n) #\\\"))\n"
+        "  (kettova:loop\n"
+        "   (kettova:if (kettova:>= i n) (kettova:return (kettova:get-output-stream-string o)))\n"
+        "   (kettova:setq c (kettova:char s i) i (kettova:+ i 1))\n"
+        "   (kettova:if (kettova:and (kettova:eql c #\\\\) (kettova:< i n))\n"
+        "    (kettova:setq c (kettova:char s i) i (kettova:+ i 1)\n"
+        "     c (kettova:cond ((kettova:eql c #\\n) #\\Newline) ((kettova:eql c #\\t) #\\Tab)"
+        " (t c))))\n"
+        "   (kettova:write-char c o))))\n"
+        "(defun kettova:cerror-line (&aux (text kettova:trace-text) (i kettova:trace-at) nl nf l2"
+        " l3 e2 e3 m a)\n"
+        " (kettova:setq nl (kettova:string #\\Newline)\n"
+        "  nf (kettova:string-search kettova:frame-head text :start (kettova:+ i 1))\n"
+        "  l2 (kettova:string-search kettova:arg-head text :start (kettova:+ i 1)))\n"
+        " (kettova:if l2 (kettova:setq l2 (kettova:string-search kettova:arg-head text"
+        " :start (kettova:+ l2 1))))\n"
+        " (kettova:if (kettova:and l2 (kettova:or (kettova:null nf) (kettova:< l2 nf)))\n"
+        "  (kettova:progn\n"
+        "   (kettova:setq e2 (kettova:or (kettova:string-search nl text :start (kettova:+ l2 1))"
+        " (kettova:length text))\n"
+        "    m (kettova:unescape (kettova:subseq text (kettova:+ l2 3) e2))\n"
+        "    l3 (kettova:string-search kettova:arg-head text :start e2))\n"
+        "   (kettova:if (kettova:and l3 (kettova:= l3 e2) (kettova:or (kettova:null nf)"
+        " (kettova:< l3 nf)))\n"
+        "    (kettova:setq e3 (kettova:or (kettova:string-search nl text :start (kettova:+ l3 1))"
+        " (kettova:length text))\n"
+        "     a (kettova:subseq text (kettova:+ l3 3) e3)))\n"
+        "   (kettova:if (kettova:stringp m) (kettova:format nil \"error: ~a~a~%\" m"
+        " (kettova:if a (kettova:strcat \" - \" a) \"\"))))))\n"
         // Signals the error again, silently, with *breakenable* nil: the nearest errset ends
         // it (the host's, or the script's that bound *breakenable* itself).
         "(defun kettova:resignal ()\n"
@@ -357,7 +402,12 @@ std::string RunAdditions::BreakHandler() const {
         "    (t " +
         MarkForm(kBreakMark, "\"\"", false) +
         "\n"
-        "     (kettova:if (kettova:string-search \"#<Subr-CERROR:\" k) (kettova:resignal))\n"
+        "     (kettova:if (kettova:string-search \"#<Subr-CERROR:\" k) (kettova:progn\n"
+        "      (kettova:setq m (kettova:cerror-line))\n"
+        "      (kettova:if m (kettova:progn " +
+        MarkForm(kQuietMark, "(kettova:length m)") +
+        " (kettova:princ m kettova:stdout)))\n"
+        "      (kettova:resignal)))\n"
         "     (kettova:setq kettova:retrying t kettova:saved-eo *error-output*\n"
         "      kettova:capture (kettova:make-string-output-stream)\n"
         "      *error-output* kettova:capture)\n"

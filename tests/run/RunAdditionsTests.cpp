@@ -6,7 +6,6 @@
 #include <unistd.h>
 
 #include <cstring>
-#include <cwchar>
 #include <fstream>
 #include <string>
 
@@ -105,6 +104,8 @@ TEST_F(RunAdditionsTest, TrackedRunsPrintWhatPlainRunsPrint) {
          "0 4\t"},
         {"error with an argument", L"(error \"message ~a\" 42)\n", "0 1\t"},
         {"a continuable error", L"(cerror \"go on\" \"bad\" 3)\n", "0 1\t"},
+        {"a continuable error without an argument", L"(cerror \"go on\" \"bad \\\"x\\\"\")\n",
+         "0 1\t"},
         {"a read error", L"(print 1)\n(print #z)\n", "0 2\t"},
         {"after an atom", L"(setq x 1)\nx\n(car 2)\n", "2 1\t"},
         {"caught errors and *error-output*",
@@ -123,14 +124,7 @@ TEST_F(RunAdditionsTest, TrackedRunsPrintWhatPlainRunsPrint) {
         std::vector<std::string> wheres;
         const Outcome tracked = RunTracked(c.script, &wheres);
         EXPECT_EQ(plain.output, tracked.output);
-        // The script's own cerror is never continued, so its message is not printed again
-        // for the host: the host's status says the script failed, without the message.
-        if (!wcsstr(c.script, L"cerror")) {
-            EXPECT_EQ(plain.status, tracked.status);
-        } else {
-            EXPECT_TRUE(plain.status.StartsWith("Nyquist error"));
-            EXPECT_EQ("The Nyquist script failed", tracked.status);
-        }
+        EXPECT_EQ(plain.status, tracked.status);
         EXPECT_EQ(plain.ok, tracked.ok);
         if (*c.where) {
             ASSERT_EQ(1u, wheres.size());
@@ -193,9 +187,7 @@ TEST_F(RunAdditionsTest, HostileScriptsPrintWhatPlainRunsPrint) {
         std::vector<std::string> wheres;
         const Outcome tracked = RunTracked(c.script, &wheres);
         EXPECT_EQ(plain.output, tracked.output);
-        if (!wcsstr(c.script, L"cerror")) {
-            EXPECT_EQ(plain.status, tracked.status);
-        }
+        EXPECT_EQ(plain.status, tracked.status);
         EXPECT_EQ(plain.ok, tracked.ok);
     }
 }
