@@ -54,6 +54,13 @@ void RunMarkFilter::Feed(const char* data, size_t size, std::string& out) {
             if (stop) {
                 // A mark whose kind never ended is cut short: nothing to deliver.
                 if (!mInKind) {
+                    if (mMark.kind == kQuiet) {
+                        mQuiet = true;
+                    } else if (mMark.kind == kSpoken) {
+                        mQuiet = false;
+                        mQuietOutput.clear();
+                        mQuietCut = false;
+                    }
                     mReady.push_back(std::move(mMark));
                 }
                 mMark = Mark();
@@ -99,7 +106,20 @@ void RunMarkFilter::Emit(const char* p, const char* end, std::string& out) {
     if (p == end) {
         return;
     }
-    out.append(p, end);
+    if (mQuiet) {
+        mQuietOutput.append(p, end);
+        if (mQuietOutput.size() > kMaxQuiet) {
+            // Cut where a line starts, so that what is shown begins with a whole line.
+            size_t cut = mQuietOutput.size() - kMaxQuiet / 2;
+            const size_t line = mQuietOutput.find('\n', cut);
+            cut = line == std::string::npos ? cut : line + 1;
+            mQuietOutput.erase(0, cut);
+            mQuietCut = true;
+        }
+    } else {
+        out.append(p, end);
+    }
+    // Kept or passed on, it is what a mark comes right after.
     const size_t n = size_t(end - p);
     if (n >= kTail) {
         mTail.assign(end - kTail, end);
@@ -132,4 +152,13 @@ void RunMarkFilter::Finish(std::string& out) {
     mInKind = true;
     mOwnNewline = false;
     mMark = Mark();
+    if (mQuiet) {
+        mQuiet = false;
+        if (mQuietCut) {
+            out += "[...]\n";
+        }
+        out += mQuietOutput;
+        mQuietOutput.clear();
+        mQuietCut = false;
+    }
 }

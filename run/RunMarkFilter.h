@@ -5,6 +5,11 @@
 // through unchanged and at once, except the few bytes from a "\x01" that may still become a
 // mark, which wait for what follows them. Without the token nothing is a mark: a script that
 // prints something like one is just printing. Needs no window.
+//
+// Two kinds are the filter's own: after a mark of kind kQuiet the output is kept aside instead
+// of passed on (the last kMaxQuiet bytes of it); a mark of kind kSpoken drops what was kept
+// and passes output on again. Output still kept when the stream ends is passed on then, in
+// its place: work done quietly shows what it printed only when it did not get to its end.
 #pragma once
 
 #include <cstddef>
@@ -40,6 +45,9 @@ class RunMarkFilter {
     static constexpr size_t kTail = 512;
     // The longest payload kept; the rest of a longer one is dropped.
     static constexpr size_t kMaxPayload = size_t(1) << 20;
+    static constexpr const char* kQuiet = "quiet";
+    static constexpr const char* kSpoken = "spoken";
+    static constexpr size_t kMaxQuiet = size_t(4) << 20;
 
   private:
     void Emit(const char* p, const char* end, std::string& out);
@@ -53,4 +61,7 @@ class RunMarkFilter {
     Mark mMark;
     std::vector<Mark> mReady;
     std::string mTail;
+    bool mQuiet = false;       // output is kept aside (kQuiet)
+    std::string mQuietOutput;  // what was kept
+    bool mQuietCut = false;    // its start was dropped
 };
