@@ -184,6 +184,8 @@ class Kettova final : public wxFrame {
     // Run > Whole Value...: the last evaluation's value, not shortened.
     void OnShowValue(wxCommandEvent& event);
     void OnUpdateEvaluateItems(wxUpdateUIEvent& event);
+    // Ctrl+Enter in the script editor, which would take it for a line break first.
+    void OnEvaluateKey(wxKeyEvent& event);
 
     // ---- where the last run went wrong (run/ErrorLocations.cpp) ----
     // Go's check that the script reads whole; false (and the problem shown) when it does not.

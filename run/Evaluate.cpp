@@ -160,8 +160,8 @@ bool IsDefinition(const ParenIndex& index, const GapText& scan, TextStretch form
         return false;
     }
     const std::string head = UpperText(scan, parts[0]);
-    static const char* const defining[] = {"DEFUN", "DEFMACRO",   "DEFVAR", "DEFPARAMETER",
-                                           "DEFCONSTANT", "SETQ", "PSETQ", "LOAD"};
+    static const char* const defining[] = {"DEFUN",       "DEFMACRO", "DEFVAR", "DEFPARAMETER",
+                                           "DEFCONSTANT", "SETQ",     "PSETQ",  "LOAD"};
     for (const char* word : defining) {
         if (head == word) {
             return true;
@@ -212,8 +212,8 @@ EvaluationPlan PlanEvaluation(const ParenIndex& index, const GapText& scan, std:
             plan.problem = L"There is no form to evaluate.";
             return plan;
         }
-        if (!ReadsWhole(
-                text.substr(size_t(plan.target.start), size_t(plan.target.end - plan.target.start)))) {
+        if (!ReadsWhole(text.substr(size_t(plan.target.start),
+                                    size_t(plan.target.end - plan.target.start)))) {
             plan.problem = L"The form at the caret is not closed.";
             plan.target = TextStretch();
             return plan;
@@ -335,19 +335,22 @@ std::string EvaluatePrelude(const std::string& quietMark, const std::string& spo
          std::string(most) + R"lisp( (snd-srate s))) n (snd-length s cap))
           (if (>= n cap) (setq capped t))
           (setq most (max most (/ (float n) (snd-srate s))) peak (max peak (snd-max s cap))))
-         )lisp" + quietMark +
+         )lisp" +
+         quietMark +
          R"lisp(
          (dotimes (i (length chans))
           (setq s (aref chans i) n (/ (float (snd-length s cap)) (snd-srate s)))
           (if (> n 0) (errset (funcall kettova:value-plot s n) nil)))
-         )lisp" + spokenMark +
+         )lisp" +
+         spokenMark +
          R"lisp(
          (format o "s~a~a ~a ~a ~a ~a~a" (code-char 9) (length chans) (snd-srate (aref chans 0))
                  most (if capped 1 0) peak (code-char 9)))
         (t (format o "v~a" (code-char 9))))
   (princ (kettova:print-bounded v) o)
   (setq kettova:shown (get-output-stream-string o))
-  )lisp" + valueMark +
+  )lisp" +
+         valueMark +
          R"lisp(
   ""))
 )lisp";

@@ -79,8 +79,9 @@ void Kettova::OnRunEvaluate(wxCommandEvent&) {
         if (ready) {
             AddErrorPart(additions, &copy.plan);
             ClearPlots();
-            AddPlotPart(additions,
-                        [this](std::shared_ptr<const PlotData> plot) { ShowPlot(std::move(plot)); });
+            AddPlotPart(additions, [this](std::shared_ptr<const PlotData> plot) {
+                ShowPlot(std::move(plot));
+            });
             AddEvaluatePart(additions);
             ready = additions.BuildCommand(copy.text, &command, &why);
         }
@@ -115,10 +116,9 @@ void Kettova::OnRunEvaluate(wxCommandEvent&) {
 void Kettova::AddEvaluatePart(RunAdditions& additions) {
     // The definitions run quietly: what they print is kept by the run's filter, dropped once
     // the piece itself begins, and shown only when the run does not get that far.
-    additions.AddPrelude(
-        EvaluatePrelude(additions.MarkForm(RunMarkFilter::kQuiet, "\"\""),
-                        additions.MarkForm(RunMarkFilter::kSpoken, "\"\""),
-                        additions.MarkForm(kValueMark, "kettova:shown")));
+    additions.AddPrelude(EvaluatePrelude(additions.MarkForm(RunMarkFilter::kQuiet, "\"\""),
+                                         additions.MarkForm(RunMarkFilter::kSpoken, "\"\""),
+                                         additions.MarkForm(kValueMark, "kettova:shown")));
     auto shown = std::make_shared<std::string>();
     auto came = std::make_shared<bool>(false);
     additions.AddMarkKind(kValueMark, [shown, came](const std::string& payload) {
@@ -154,6 +154,24 @@ void Kettova::OnShowValue(wxCommandEvent&) {
     dialog.SetSizer(sizer);
     dialog.SetEscapeId(wxID_CLOSE);
     dialog.ShowModal();
+}
+
+void Kettova::OnEvaluateKey(wxKeyEvent& event) {
+    // The toolkit lets a focused text view have a key before the menus' accelerators, and the
+    // script editor takes Ctrl+Enter for a line break.
+    const int key = event.GetKeyCode();
+    if ((key == WXK_RETURN || key == WXK_NUMPAD_ENTER) && event.GetModifiers() == wxMOD_CONTROL &&
+        wxWindow::FindFocus() == mScriptEditor) {
+        wxUpdateUIEvent state(IDM_RUN_EVALUATE);
+        OnUpdateEvaluateItems(state);
+        if (state.GetEnabled()) {
+            wxCommandEvent command(wxEVT_MENU, IDM_RUN_EVALUATE);
+            command.SetEventObject(this);
+            ProcessWindowEvent(command);
+        }
+        return;
+    }
+    event.Skip();
 }
 
 void Kettova::OnUpdateEvaluateItems(wxUpdateUIEvent& event) {

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include <wx/timer.h>
+#include <wx/uiaction.h>
 
 #include "host/NyquistEffect.h"
 #include "host/Project.h"
@@ -133,8 +134,7 @@ TEST_F(EvaluateTest, OnlyTheDefinitionsBeforeThePieceRunAndQuietly) {
     EXPECT_TRUE(out.StartsWith("FIRST\nSECOND\nerror: bad argument type - 5")) << out;
     EXPECT_TRUE(out.Contains("  at line 2: in the top-level form (setq b")) << out;
     EXPECT_FALSE(out.Contains("=>")) << out;
-    EXPECT_EQ("(setq b (progn (print 'second) (car 5)))",
-              p->ScriptEditor()->GetStringSelection());
+    EXPECT_EQ("(setq b (progn (print 'second) (car 5)))", p->ScriptEditor()->GetStringSelection());
 }
 
 TEST_F(EvaluateTest, ValuesArePrintedAsTheInterpreterPrintsThemAndBounded) {
@@ -168,8 +168,7 @@ TEST_F(EvaluateTest, ValuesArePrintedAsTheInterpreterPrintsThemAndBounded) {
 
     const wxString deep = EvaluateAt("(let ((c (list 1))) (rplaca c c) c)", 0);
     EXPECT_TRUE(deep.StartsWith("=> ((((((")) << deep;
-    const wxString huge =
-        EvaluateAt("(let (l) (dotimes (i 300000) (setq l (cons i l))) l)", 0);
+    const wxString huge = EvaluateAt("(let (l) (dotimes (i 300000) (setq l (cons i l))) l)", 0);
     EXPECT_TRUE(huge.StartsWith("=> (299999 299998")) << huge;
     EXPECT_TRUE(huge.EndsWith("...\n")) << huge;
 }
@@ -245,8 +244,20 @@ TEST_F(EvaluateTest, AScriptThatRedefinesWhatThePrinterCallsStillGetsItsValue) {
         "(list 1 2 (list 3))\n";
     EXPECT_EQ("=> (1 2 (3))\n", EvaluateAt(script, script.length()).utf8_string());
     // A piece that prints what looks like the value line is only printing.
-    EXPECT_EQ("=> 1\n=> 2\n",
-              EvaluateAt("(progn (format t \"=> 1~%\") 2)", 0).utf8_string());
+    EXPECT_EQ("=> 1\n=> 2\n", EvaluateAt("(progn (format t \"=> 1~%\") 2)", 0).utf8_string());
+}
+
+TEST_F(EvaluateTest, CtrlEnterInTheScriptEvaluatesAndLeavesTheTextAsItWas) {
+    const wxString script = "(setq x 4)\n(* x x)";
+    p->OutputView()->ChangeValue("");
+    p->ScriptEditor()->SetValue(script);
+    ASSERT_TRUE(Focus(p->ScriptEditor()));
+    p->ScriptEditor()->SetInsertionPointEnd();
+    wxUIActionSimulator sim;
+    sim.Char(WXK_RETURN, wxMOD_CONTROL);
+    ASSERT_TRUE(WaitFor([this] { return p->OutputView()->GetValue() == "=> 16\n"; }))
+        << p->OutputView()->GetValue() << "|" << p->ScriptEditor()->GetValue();
+    EXPECT_EQ(script, p->ScriptEditor()->GetValue());
 }
 
 TEST_F(EvaluateTest, NothingToEvaluateOrAnOpenFormIsSaidAndNothingRuns) {
