@@ -82,4 +82,4 @@ std::wstring ValueLine(const ShownValue& value, size_t limit = 200);
 
 // The longest printed value kept (characters), and the longest sound measured (seconds).
 inline constexpr long kValueBudget = 20000;
-inline constexpr double kMostSoundSeconds = 600;
+inline constexpr double kMostSoundSeconds = 120;

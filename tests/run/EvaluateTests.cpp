@@ -148,6 +148,8 @@ TEST_F(EvaluateTest, ValuesArePrintedAsTheInterpreterPrintsThemAndBounded) {
          "=> (1 \"a\\nb\" #\\a X |odd sym| 1.5 0.1 (QUOTE Y) #(1 2) 1e+30 (1 . 2) NIL T)\n"},
         {"(format nil \"a~ab\" (code-char 1))", "=> \"a\\001b\"\n"},
         {"nil", "=> NIL\n"},
+        // What the piece printed comes first; the value line is a line of its own.
+        {"(princ \"no line end\")", "no line end\n=> \"no line end\"\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.form);
