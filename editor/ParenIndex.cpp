@@ -401,7 +401,8 @@ ParenScanner::Lex ParenIndex::LexAt(const GapText& text, size_t pos) const {
 long ParenIndex::OpenStretchStart(const GapText& text) const {
     using State = ParenScanner::Lex::State;
     auto open = [](State s) {
-        return s == State::String || s == State::StringEscaped || s == State::BlockComment;
+        return s == State::String || s == State::StringEscaped || s == State::BlockComment ||
+               s == State::Symbol || s == State::SymbolEscaped;
     };
     if (!open(mEndLex.state) || mBlocks.empty()) {
         return -1;
@@ -422,7 +423,7 @@ long ParenIndex::OpenStretchStart(const GapText& text) const {
         probe.Step(text, pos);
         if (!wasOpen && open(probe.scanner.LexState().state)) {
             // A block comment's opener begins at its '#'.
-            began = long(pos) - (text.At(pos) == '|' ? 1 : 0);
+            began = long(pos) - (probe.scanner.LexState().state == State::BlockComment ? 1 : 0);
         }
     }
     return began;
@@ -527,6 +528,8 @@ ParenIndex::Lexical ParenIndex::LexicalAt(const GapText& text, long pos) const {
     switch (LexAt(text, size_t(std::clamp(pos, 0L, long(text.Length())))).state) {
         case State::String:
         case State::StringEscaped:
+        case State::Symbol:
+        case State::SymbolEscaped:
             return Lexical::String;
         case State::LineComment:
         case State::BlockComment:

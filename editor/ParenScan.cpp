@@ -159,10 +159,22 @@ void ParenScanner::Step(char c, int32_t pos) {
                     mState = State::Hash;
                 } else if (c == '\\') {
                     mState = State::Escaped;
+                } else if (c == '|') {
+                    mState = State::Symbol;
                 }
                 return;
             case State::Escaped:
                 mState = State::Code;
+                return;
+            case State::Symbol:
+                if (c == '|') {
+                    mState = State::Code;
+                } else if (c == '\\') {
+                    mState = State::SymbolEscaped;
+                }
+                return;
+            case State::SymbolEscaped:
+                mState = State::Symbol;
                 return;
             case State::StringEscaped:
                 mState = State::String;
@@ -249,8 +261,16 @@ void ParenScanner::Feed(const char* text, size_t length) {
         State state = mState;
         int64_t commentDepth = mCommentDepth;
         char prev = mPrev;
+        bool stepped = false;
         for (const char* const stop = p + blocks * 64; p < stop; p += 64) {
             const BlockMasks m = MasksOf(p);
+            // A '|' in code begins or ends a |symbol| name, where quotes and semicolons mean
+            // nothing: blocks with a '|' (rare: the ends of block comments, symbol names) go a
+            // byte at a time.
+            if (m.pipe || state == State::Symbol || state == State::SymbolEscaped) {
+                stepped = true;
+                break;
+            }
             int at = 0;
             uint64_t carry = 0;
             if (state == State::Escaped) {
@@ -376,6 +396,13 @@ void ParenScanner::Feed(const char* text, size_t length) {
         mState = state;
         mCommentDepth = commentDepth;
         mPrev = prev;
+        if (stepped) {
+            const int64_t at = mPos + (p - text);
+            for (int i = 0; i < 64; ++i) {
+                Step(p[i], static_cast<int32_t>(at + i));
+            }
+            p += 64;
+        }
     }
 #endif
     const int64_t tail = mPos + (p - text);

@@ -114,7 +114,9 @@ class ParenScanner {
             LineComment,
             BlockComment,
             Escaped,
-            StringEscaped
+            StringEscaped,
+            Symbol,  // in a |...| symbol name, where only '|' and '\\' count
+            SymbolEscaped
         };
         State state = State::Code;
         // In a block comment: its depth and the character before (only '#' and '|' count).

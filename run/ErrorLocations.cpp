@@ -23,7 +23,7 @@ struct ErrorRun {
     long firstLine = 0;    // the output view's line where the run began
     bool stopped = false;  // the location mark came
     Where where;
-    std::string outputTail;  // the output right before the mark
+    std::vector<ScriptFrame> frames;  // the script's functions at the error, innermost first
 };
 
 // The line and column of `pos` as the editor shows them.
@@ -101,7 +101,7 @@ void Kettova::AddErrorPart(RunAdditions& additions, const ChunkPlan* plan) {
     RunAdditions* const owner = &additions;
     additions.AddMarkKind(RunAdditions::kWhereMark, [run, owner](const std::string& payload) {
         run->stopped = ParseWhere(payload, &run->where);
-        run->outputTail = owner->OutputBeforeMark();
+        run->frames = owner->Frames();
     });
     additions.AddEndHook([this, run](bool succeeded) {
         // A run that returns after a later one began shows nothing: the ranges are the
@@ -124,19 +124,22 @@ void Kettova::AddErrorPart(RunAdditions& additions, const ChunkPlan* plan) {
         }
         std::vector<TextStretch> places;
         std::vector<wxString> lines;
-        // The innermost function the script defines, when the frames are this error's.
-        const ParenIndex* index = mScriptEditor->CurrentParenIndex();
-        if (index && FramesAreOfTheLastError(run->where, run->outputTail)) {
-            for (const std::string& name : run->where.frames) {
-                TextStretch definition;
-                if (FindDefinition(*index, mScriptEditor->ScanText(), name,
-                                   form.start >= 0 ? form.end : mScriptEditor->GetLastPosition(),
-                                   &definition)) {
-                    places.push_back(definition);
-                    lines.push_back(LocationLine(PlaceIn(mScriptEditor, definition.start).line,
-                                                 L"in " + wxString::FromUTF8(name).ToStdWstring()));
-                    break;
-                }
+        // The innermost function the script defines, with what it was passed.
+        if (!run->frames.empty()) {
+            const ScriptFrame& frame = run->frames.front();
+            const long def = run->plan.FormIndex(frame.chunk, frame.datum);
+            if (def >= 0 && size_t(def) < forms.size() && !forms[size_t(def)].Dropped()) {
+                const TextStretch definition{forms[size_t(def)].start, forms[size_t(def)].end};
+                const wxString text = mScriptEditor->GetRange(
+                    definition.start, std::min(definition.end, definition.start + 4096));
+                const std::string utf8(text.utf8_str());
+                const std::string named = NamedArguments(LambdaListOf(utf8), frame);
+                places.push_back(definition);
+                lines.push_back(LocationLine(
+                    PlaceIn(mScriptEditor, definition.start).line,
+                    (L"in " + wxString::FromUTF8(frame.name) +
+                     (named.empty() ? wxString() : " (" + wxString::FromUTF8(named) + ")"))
+                        .ToStdWstring()));
             }
         }
         if (form.start >= 0) {

@@ -1,5 +1,7 @@
 #include "run/ErrorLocator.h"
 
+#include <algorithm>
+#include <cctype>
 #include <cstdlib>
 
 #include "host/text/TextDecoding.h"
@@ -78,19 +80,24 @@ TextPlace PlaceOf(std::wstring_view text, size_t pos) {
 bool IsBalanced(const ParenIndex& index) {
     const State end = index.LexAtEnd().state;
     return index.FirstUnmatchedOpen() < 0 && index.FirstUnmatchedClose() < 0 &&
-           end != State::String && end != State::StringEscaped && end != State::BlockComment;
+           end != State::String && end != State::StringEscaped && end != State::BlockComment &&
+           end != State::Symbol && end != State::SymbolEscaped;
 }
 
 Imbalance CheckBalance(const ParenIndex& index, const GapText& scan, const PlaceFinder& placeOf) {
     Imbalance result;
     const long stretch = index.OpenStretchStart(scan);
     if (stretch >= 0) {
-        const bool string = index.LexAtEnd().state != State::BlockComment;
+        const State end = index.LexAtEnd().state;
+        const bool string = end != State::BlockComment;
+        const bool symbol = end == State::Symbol || end == State::SymbolEscaped;
         result.where = {stretch, stretch + (string ? 1 : 2)};
-        result.message = string ? L"Unbalanced: the string that begins at " + At(placeOf, stretch) +
-                                      L" is never closed."
-                                : L"Unbalanced: the comment \"#|\" at " + At(placeOf, stretch) +
-                                      L" is never closed.";
+        result.message = symbol ? L"Unbalanced: the symbol name \"|\" that begins at " +
+                                      At(placeOf, stretch) + L" is never closed."
+                         : string ? L"Unbalanced: the string that begins at " +
+                                        At(placeOf, stretch) + L" is never closed."
+                                  : L"Unbalanced: the comment \"#|\" at " + At(placeOf, stretch) +
+                                        L" is never closed.";
         return result;
     }
     const long open = index.FirstUnmatchedOpen();
@@ -235,23 +242,6 @@ bool ParseWhere(const std::string& payload, Where* where) {
     return true;
 }
 
-bool FramesAreOfTheLastError(const Where& where, const std::string& outputTail) {
-    if (where.frames.empty()) {
-        return false;
-    }
-    std::string line = outputTail;
-    while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) {
-        line.pop_back();
-    }
-    line =
-        line.substr(line.find_last_of('\n') == std::string::npos ? 0 : line.find_last_of('\n') + 1);
-    // The last line is "error: MESSAGE" where the message fits, else its tail.
-    return !where.tail.empty() ? line.size() >= where.tail.size() &&
-                                     line.compare(line.size() - where.tail.size(),
-                                                  where.tail.size(), where.tail) == 0
-                               : line == "error: ";
-}
-
 bool FindDefinition(const ParenIndex& index, const GapText& scan, const std::string& name,
                     long until, TextStretch* found) {
     // The name as the scan reads it (a byte per character).
@@ -326,4 +316,202 @@ std::wstring OneLineSummary(std::wstring_view text, TextStretch stretch, size_t 
 
 std::wstring LocationLine(long line, const std::wstring& what) {
     return L"  at line " + Number(line) + L": " + what;
+}
+
+namespace {
+
+// "#<Closure-NAME: #0x...>" -> NAME; empty for anything else.
+std::string_view ClosureName(std::string_view printed) {
+    constexpr std::string_view kOpen = "#<Closure-";
+    if (printed.substr(0, kOpen.size()) != kOpen) {
+        return {};
+    }
+    const size_t colon = printed.rfind(": #");
+    if (colon == std::string_view::npos || colon < kOpen.size()) {
+        return {};
+    }
+    return printed.substr(kOpen.size(), colon - kOpen.size());
+}
+
+std::string_view TrimEnd(std::string_view s) {
+    while (!s.empty() && (s.back() == '\r' || s.back() == ' ')) {
+        s.remove_suffix(1);
+    }
+    return s;
+}
+
+}  // namespace
+
+std::vector<ScriptFrame> ScriptFrames(std::string_view trace, std::string_view defs) {
+    struct Def {
+        std::string printed;
+        long chunk, datum;
+    };
+    std::vector<Def> made;
+    for (size_t at = 0; at < defs.size();) {
+        const size_t end = std::min(defs.find('\n', at), defs.size());
+        const std::string line(defs.substr(at, end - at));
+        at = end + 1;
+        char* p = nullptr;
+        const long chunk = std::strtol(line.c_str(), &p, 10);
+        if (p == line.c_str() || *p != ' ') {
+            continue;
+        }
+        char* q = nullptr;
+        const long datum = std::strtol(p + 1, &q, 10);
+        if (q == p + 1 || *q != ' ') {
+            continue;
+        }
+        made.push_back({std::string(TrimEnd(q + 1)), chunk, datum});
+    }
+
+    std::vector<ScriptFrame> frames;
+    bool errors = false;  // past Kettova's own handler
+    ScriptFrame* current = nullptr;
+    bool args = false;
+    constexpr std::string_view kFunction = "Function: ";
+    for (size_t at = 0; at < trace.size();) {
+        const size_t newline = trace.find('\n', at);
+        const bool whole = newline != std::string_view::npos;
+        const size_t end = whole ? newline : trace.size();
+        const std::string_view line = TrimEnd(trace.substr(at, end - at));
+        at = end + 1;
+        if (line.substr(0, kFunction.size()) == kFunction) {
+            const std::string_view printed = line.substr(kFunction.size());
+            current = nullptr;
+            args = false;
+            const std::string_view name = ClosureName(printed);
+            if (!errors) {
+                errors = name == "KETTOVA:ON-BREAK";
+                continue;
+            }
+            for (const Def& def : made) {
+                if (def.printed == printed) {
+                    frames.push_back({std::string(name), def.chunk, def.datum, {}, false});
+                    current = &frames.back();
+                    break;
+                }
+            }
+        } else if (current && line == "Arguments:") {
+            args = true;
+        } else if (current && args && line.substr(0, 2) == "  ") {
+            current->args.emplace_back(line.substr(2));
+            current->cut = !whole;
+        }
+    }
+    return frames;
+}
+
+std::string_view LambdaListOf(std::string_view definition) {
+    // "(defun NAME (" ... the matching ")": parameters are symbols and (symbol default) lists.
+    size_t open = definition.find('(', 1);
+    if (open == std::string_view::npos) {
+        return {};
+    }
+    int depth = 0;
+    for (size_t i = open; i < definition.size(); ++i) {
+        const char c = definition[i];
+        if (c == '"' || c == ';' || c == '|' || c == '#') {
+            return {};  // nothing a plain lambda list holds
+        }
+        if (c == '(') {
+            ++depth;
+        } else if (c == ')' && --depth == 0) {
+            return definition.substr(open + 1, i - open - 1);
+        }
+    }
+    return {};
+}
+
+namespace {
+
+// Cuts a printed value to about `most` characters (never inside a UTF-8 sequence).
+std::string Shortened(const std::string& value, bool cut, size_t most) {
+    if (value.size() <= most && !cut) {
+        return value;
+    }
+    size_t end = std::min(value.size(), most);
+    while (end > 0 && end < value.size() &&
+           (static_cast<unsigned char>(value[end]) & 0xC0) == 0x80) {
+        --end;
+    }
+    return value.substr(0, end) + "...";
+}
+
+}  // namespace
+
+std::string NamedArguments(std::string_view params, const ScriptFrame& frame, size_t most) {
+    // The parameters, in order; (name default) gives its name.
+    std::vector<std::string> names;
+    std::string mode;  // "", "&optional", "&rest", "&key", "&aux"
+    std::vector<std::string> modes;
+    size_t i = 0;
+    auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; };
+    while (i < params.size()) {
+        if (blank(params[i])) {
+            ++i;
+            continue;
+        }
+        std::string word;
+        if (params[i] == '(') {
+            ++i;
+            while (i < params.size() && blank(params[i])) {
+                ++i;
+            }
+            while (i < params.size() && !blank(params[i]) && params[i] != ')' && params[i] != '(') {
+                word += params[i++];
+            }
+            int depth = 1;
+            while (i < params.size() && depth > 0) {
+                depth += params[i] == '(' ? 1 : params[i] == ')' ? -1 : 0;
+                ++i;
+            }
+        } else {
+            while (i < params.size() && !blank(params[i]) && params[i] != '(') {
+                word += params[i++];
+            }
+        }
+        if (word.empty()) {
+            continue;
+        }
+        std::string lower;
+        for (char c : word) {
+            lower += char(std::tolower(static_cast<unsigned char>(c)));
+        }
+        if (lower[0] == '&') {
+            mode = lower;
+            continue;
+        }
+        if (mode == "&aux") {
+            break;
+        }
+        names.push_back(lower);
+        modes.push_back(mode);
+    }
+    std::string out;
+    size_t arg = 0;
+    const size_t n = frame.args.size();
+    for (size_t k = 0; k < names.size() && arg < n; ++k) {
+        if (!out.empty()) {
+            out += ", ";
+        }
+        const bool lastCut = frame.cut && arg + 1 == n;
+        if (modes[k] == "&rest" || modes[k] == "&key") {
+            // What is left, as passed.
+            std::string rest = "(";
+            for (size_t r = arg; r < n; ++r) {
+                rest += (r > arg ? " " : "") + frame.args[r];
+                if (rest.size() > most) {
+                    break;
+                }
+            }
+            rest += ")";
+            out += (modes[k] == "&key" ? std::string("keys") : names[k]) + " = " +
+                   Shortened(rest, frame.cut, most);
+            break;
+        }
+        out += names[k] + " = " + Shortened(frame.args[arg], lastCut, most);
+        ++arg;
+    }
+    return out;
 }

@@ -67,14 +67,32 @@ ChunkPlan PlanChunks(const ParenIndex& index, const GapText& scan);
 struct Where {
     long chunk = 0;
     long datum = 0;
-    std::vector<std::string> frames;  // the names of closures on the stack, innermost first
-    std::string tail;                 // the end of the error's message (its last line)
+    std::vector<std::string> frames;  // names, when the payload has them
+    std::string tail;
 };
 bool ParseWhere(const std::string& payload, Where* where);
-// Whether the frames belong to the error the run ended with: the output before the mark
-// (`outputTail`, its last bytes) ends with that error's line. They do not when the script
-// caught the error they were taken at and then failed in a way that enters no break loop.
-bool FramesAreOfTheLastError(const Where& where, const std::string& outputTail);
+
+// ---- the frames of an error ----
+// A function the script defines that was running at the error, from the interpreter's
+// backtrace (`trace`: "Function: #<Closure-NAME: #0x...>" lines, each followed by its
+// arguments printed one a line) and the functions the script's top-level definitions made
+// (`defs`: "CHUNK DATUM #<Closure-NAME: #0x...>" lines). A frame is the script's when its very
+// function is one of those: a local function of the same name, or one a loaded file
+// redefined, is not. Frames above Kettova's own handler are not the error's.
+struct ScriptFrame {
+    std::string name;
+    long chunk = -1;  // where the definition is, as the location mark counts
+    long datum = -1;
+    std::vector<std::string> args;  // as printed; the last one may be cut short
+    bool cut = false;               // the trace ended inside this frame's arguments
+};
+std::vector<ScriptFrame> ScriptFrames(std::string_view trace, std::string_view defs);
+// "x = 1, y = \"a\"": the parameters of the lambda list `params` (the text between the
+// definition's parens) named with the values passed, each value cut to about `most`
+// characters with "...".
+std::string NamedArguments(std::string_view params, const ScriptFrame& frame, size_t most = 80);
+// The text between the parens of a definition's lambda list ("(defun NAME (x y) ...)").
+std::string_view LambdaListOf(std::string_view definition);
 
 // ---- definitions and names ----
 // The definition ("(defun NAME" or "(defmacro NAME", any case) of `name` (UTF-8, as the

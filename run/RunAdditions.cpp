@@ -64,12 +64,114 @@ void RunAdditions::AddMarkKind(const std::string& kind, MarkHandler handler) {
 std::string RunAdditions::MarkForm(const std::string& kind, const std::string& payload,
                                    bool endsLine) const {
     // The token in two halves, as two strings: neither an echo of this code nor a backtrace
-    // that prints it holds a whole mark.
+    // that prints it holds a whole mark. Only Kettova's own names are called (see Aliases).
     const std::string half1 = LispString(mToken.substr(0, mToken.size() / 2));
     const std::string half2 = LispString(mToken.substr(mToken.size() / 2));
-    return "(format kettova:stdout \"~akettova:~a~a:" + kind + ":~a~a" + (endsLine ? "~%" : "") +
-           "\" (code-char 1) " + half1 + " " + half2 + " " + payload + " (code-char " +
-           (endsLine ? "2" : "1") + "))";
+    return "(kettova:format kettova:stdout \"~akettova:~a~a:" + kind + ":~a~a" +
+           (endsLine ? "~%" : "") + "\" (kettova:code-char 1) " + half1 + " " + half2 + " " +
+           payload + " (kettova:code-char " + (endsLine ? "2" : "1") + "))";
+}
+
+namespace {
+
+// What Kettova's Lisp calls while the script runs. A script may define any name, 1+ or read
+// or a loop macro of its own: Kettova calls the interpreter's own functions under names of
+// its own, taken before the script begins (special forms too: the interpreter looks a
+// function up by its name at each call, and takes a special form the same way).
+const char* const kAliased[] = {"format",
+                                "code-char",
+                                "read",
+                                "eval",
+                                "eq",
+                                "if",
+                                "setq",
+                                "progn",
+                                "loop",
+                                "return",
+                                "cond",
+                                "null",
+                                "not",
+                                "and",
+                                "or",
+                                "car",
+                                "cdr",
+                                "cons",
+                                "list",
+                                "+",
+                                "-",
+                                "<",
+                                ">",
+                                "min",
+                                "length",
+                                "open",
+                                "close",
+                                "errset",
+                                "progv",
+                                "unwind-protect",
+                                "catch",
+                                "throw",
+                                "error",
+                                "continue",
+                                "baktrace",
+                                "gc",
+                                "make-string-input-stream",
+                                "make-string-output-stream",
+                                "get-output-stream-string",
+                                "string-search",
+                                "subseq",
+                                "princ",
+                                "symbol-function",
+                                "symbolp",
+                                "consp",
+                                "fboundp",
+                                "member",
+                                "let",
+                                "dolist",
+                                "function",
+                                "lambda",
+                                "setf",
+                                "apply",
+                                "equal",
+                                "prog1",
+                                "soundfilename",
+                                "string",
+                                "funcall",
+                                "exit"};
+
+// Names the host's own driver may call once the script is done: what the script made of them
+// is undone then, as the interpreter's top level would never have used it.
+const char* const kRestored[] = {"read",  "eval", "errset", "format",  "princ", "prin1", "print",
+                                 "close", "open", "equal",  "stringp", "null",  "eq",    "car",
+                                 "cdr",   "loop", "return", "exit",    "progn", "if",    "setq",
+                                 "cond",  "let",  "list",   "terpri",  "not",   "and",   "or"};
+
+}  // namespace
+
+std::string RunAdditions::Aliases() {
+    std::string names;
+    for (const char* name : kAliased) {
+        names += ' ';
+        names += name;
+    }
+    std::string restored;
+    for (const char* name : kRestored) {
+        restored += ' ';
+        restored += name;
+    }
+    return "(mapc (function (lambda (n) (setf (symbol-function (intern (strcat \"KETTOVA:\""
+           " (symbol-name n)))) (symbol-function n)))) '(" +
+           names +
+           "))\n"
+           "(setq kettova:names (mapcar (function (lambda (n) (cons n (symbol-function n)))) '(" +
+           restored +
+           ")))\n"
+           // Undoes the script's definitions of the names the host's driver uses.
+           "(defun kettova:restore-names ()\n"
+           " (kettova:dolist (p kettova:names)\n"
+           "  (kettova:if (kettova:not (kettova:and (kettova:fboundp (kettova:car p))\n"
+           "                (kettova:eq (kettova:symbol-function (kettova:car p)) (kettova:cdr "
+           "p))))\n"
+           "   (kettova:setf (symbol-function (kettova:car p)) (kettova:cdr p)))))\n";
 }
 
 bool RunAdditions::BuildCommand(std::wstring_view script, std::string* command, std::string* why) {
@@ -93,12 +195,6 @@ bool RunAdditions::BuildCommand(std::wstring_view script, std::string* command, 
     if (!mFolder.WriteFile(kScriptCopy, bytes.data(), bytes.size(), why)) {
         return false;
     }
-    if (mTrackLocations) {
-        const std::string handler = BreakHandler();
-        if (!mFolder.WriteFile(kBreakHandler, handler.data(), handler.size(), why)) {
-            return false;
-        }
-    }
 
     std::string& c = *command;
     c.clear();
@@ -107,6 +203,10 @@ bool RunAdditions::BuildCommand(std::wstring_view script, std::string* command, 
     // interpreter's top level.
     c += "(setq kettova:script " + LispString(PathOf(kScriptCopy)) +
          " kettova:stdout *standard-output* kettova:eof (list nil) kettova:value nil)\n";
+    c += Aliases();
+    if (mTrackLocations) {
+        c += BreakHandler();
+    }
     for (const std::string& prelude : mPreludes) {
         c += prelude;
         c += '\n';
@@ -120,12 +220,13 @@ bool RunAdditions::BuildCommand(std::wstring_view script, std::string* command, 
              " (setq kettova:in (open kettova:script))\n"
              " (if (null kettova:in) (error \"Kettova cannot read its copy of the script\" "
              "kettova:script))\n"
-             " (unwind-protect\n"
-             "  (loop\n"
-             "   (setq kettova:form (read kettova:in kettova:eof))\n"
-             "   (if (eq kettova:form kettova:eof) (return))\n"
-             "   (setq kettova:value (eval kettova:form)))\n"
-             "  (close kettova:in))\n"
+             " (kettova:unwind-protect\n"
+             "  (kettova:loop\n"
+             "   (kettova:setq kettova:form (kettova:read kettova:in kettova:eof))\n"
+             "   (kettova:if (kettova:eq kettova:form kettova:eof) (kettova:return))\n"
+             "   (kettova:setq kettova:value (kettova:eval kettova:form)))\n"
+             "  (kettova:close kettova:in)\n"
+             "  (kettova:restore-names))\n"
              " kettova:value)\n";
     }
     return true;
@@ -144,22 +245,6 @@ void RunAdditions::TrackLocations(std::vector<size_t> breaks) {
     mTrackLocations = true;
     mBreaks = std::move(breaks);
     std::sort(mBreaks.begin(), mBreaks.end());
-    // The handler tells when it is done with a break's files; they go at once, so that a
-    // script that catches many errors leaves no heap of them.
-    AddMarkKind("spent", [this](const std::string& payload) {
-        char* end = nullptr;
-        const long n = std::strtol(payload.c_str(), &end, 10);
-        if (end && *end == '\0' && n > 0) {
-            DeleteSpent(n);
-        }
-    });
-}
-
-void RunAdditions::DeleteSpent(long n) {
-    for (; mSpent < n; ++mSpent) {
-        std::remove(PathOf("capture-" + std::to_string(mSpent)).c_str());
-        std::remove(PathOf("trace-" + std::to_string(mSpent + 1)).c_str());
-    }
 }
 
 // How the location is learnt, with what the interpreter offers (measured with Debian's `ny`):
@@ -169,88 +254,130 @@ void RunAdditions::DeleteSpent(long n) {
 //   forms read since (the datum): that is where the run stands. A cleanup around the loop
 //   prints the location mark when the loop did not get to the end. The mark ends without a
 //   newline: it follows the interpreter's error line, which must stay the last line the host
-//   has seen (its status message).
-// - The innermost closures come from the interpreter's break loop. `let` does not bind the
-//   interpreter's special variables here; `progv` does. With *breakenable* bound to t an error
-//   enters the break loop, which prints the message to *error-output* and reads its next form
-//   from *debug-io*: bound to a file holding the handler (break.lsp), and *error-output* to a
-//   capture file. The handler takes the frames of `(baktrace 40)` ("Function:
-//   #<Closure-NAME: ...>", innermost first) and signals the error again, with *breakenable*
-//   nil and the streams the run began with: through whatever errset catches it that prints
-//   the very line the interpreter prints without the break loop, and an errset of the script
-//   catches it as before. (A throw out of the break loop would leave the interpreter's break
-//   level raised.) The handler is code in a file, read only when a break happens: code kept
-//   in the heap is marked by every garbage collection and slows a long computation.
-// - What the script writes to *error-output* lands in the capture file; the handler and the
-//   cleanup copy it out unchanged, so it comes later than text written after it to the
-//   standard output. The script's own (break) enters its break loop as before, reading from
-//   the *debug-io* the run began with. The script sees *breakenable* t, *tracenable* nil and
-//   these two streams during the run.
-// - Break files are numbered, never truncated: a file truncated and written again is flushed
-//   to the disk when closed (ext4), which made each caught error take milliseconds.
+//   has seen (its status message). After each top-level defun or defmacro the loop keeps the
+//   function it made, so that a frame is known to be the script's own by the very object,
+//   not by a name an flet or a loaded file may share.
+// - Errors a script catches cost what they cost without Kettova: errset, for the script and
+//   the runtime alike, binds *breakenable* to nil around its form (a macro over the
+//   interpreter's own errset), so they never enter the break loop; what they print and where
+//   is the interpreter's. *error-output* is never touched: what the script writes to it comes
+//   in order with everything else, also when the run is stopped or exits.
+// - An error no errset catches enters the break loop (*breakenable* is t around the script's
+//   forms). The loop prints the message to *error-output*, then reads its next form from
+//   *debug-io*, bound to a string that calls kettova:on-break in the frame of the error:
+//   . The frames come from (baktrace) printed into a string. The interpreter prints each
+//     argument whole and ignores *print-length*, and a circular one never ends: the printing
+//     is cut at the first garbage collection it causes (a throw from *gc-hook*, after a
+//     collection just before), so it costs no more than the memory already free. The text
+//     and the script's definitions go to files that Kettova reads once the run is over.
+//   . The message stays as the interpreter printed it. Where it added "if continued:" (the
+//     interpreter prints no such line without the break loop) a "break" mark right after it
+//     has RunMarkFilter drop that line. So that the host still sees the error line last, the
+//     error is continued once with *error-output* caught in a string: an unbound symbol is
+//     looked up again, fails the same way, and its message is printed again for the host
+//     after a "quiet" mark (the view never shows it). An error that cannot be continued
+//     leaves the break loop by itself, saying so into that string.
+//   . Then the error is signalled again with *breakenable* nil and its message going
+//     nowhere: the host's own errset ends the run as it would have. The script's (break) and
+//     cerror are left as they are: the first is answered from the interpreter's own
+//     *debug-io* as before, the second is not continued.
+// - Once the loop is done the host's driver runs on: the names it uses are the
+//   interpreter's again (kettova:restore-names).
 std::string RunAdditions::BreakHandler() const {
     std::string h;
-    // First a small form, so that the frames the backtrace prints are few and short.
-    h += "(progn (progv '(*breakenable*) '(nil)"
-         " (setq kettova:breaks (1+ kettova:breaks) kettova:traced (open (format nil \"~a-~a\""
-         " kettova:trace kettova:breaks) :direction :output))"
-         " (progv '(*error-output*) (list kettova:traced) (baktrace 40))"
-         " (close kettova:traced))"
-         " (eval (read *debug-io*)))\n";
-    h += R"lisp((progn
- (close *debug-io*)
- (setq *debug-io* (open kettova:break))
- (progv '(*breakenable*) '(nil)
-  (let ((o (make-string-output-stream)) (s nil) (c nil) (text nil) (at nil) (any nil) (i 0)
-        (j nil) (n 0) (frames nil) (line nil) (msg nil))
-   (close kettova:captured)
-   (setq s (open (format nil "~a-~a" kettova:capture (1- kettova:breaks))))
-   (loop (setq c (read-char s)) (if (null c) (return)) (write-char c o))
-   (close s)
-   (setq kettova:captured (open (format nil "~a-~a" kettova:capture kettova:breaks)
-                                :direction :output)
-         *error-output* kettova:captured)
-   (setq text (get-output-stream-string o) n (length text))
-   (dolist (h '("error: " "break: "))
-    (setq i 0)
-    (loop
-     (setq j (string-search h text :start i))
-     (if (null j) (return))
-     (if (or (null any) (> j any)) (setq any j))
-     (if (and (or (= j 0) (char= (char text (1- j)) #\newline)) (or (null at) (> j at)))
-         (setq at j))
-     (setq i (1+ j))))
-   (setq at (or at any 0))
-   (if (> at 0) (princ (subseq text 0 at) kettova:out))
-   (setq msg (subseq text (min n (+ at 7))
-                     (max (min n (+ at 7))
-                          (or (string-search (format nil "~%if continued: ") text :start at)
-                              (1- n)))))
-   (cond
-    ((and (<= (+ at 7) n) (string= "break: " (subseq text at (+ at 7))))
-     @SPENT@
-     (progv '(*error-output* *debug-io*) (list kettova:out kettova:debug) (break msg))
-     (continue))
-    (t
-     (setq s (open (format nil "~a-~a" kettova:trace kettova:breaks)))
-     (loop (setq line (read-line s)) (if (null line) (return))
-      (if (and (> (length line) 20) (string= "Function: #<Closure-" (subseq line 0 20)))
-          (setq frames (cons (subseq line 20 (or (string-search ": #" line :start 20)
-                                                 (length line)))
-                             frames))))
-     (close s)
-     @SPENT@
-     (setq i 0 j 0)
-     (loop (setq i (string-search (string #\newline) msg :start j)) (if (null i) (return))
-      (setq j (1+ i)))
-     (setq kettova:frames (reverse frames)
-           kettova:tail (subseq msg (max j (- (length msg) 200))))
-     (progv '(*error-output* *debug-io*) (list kettova:out kettova:debug) (error msg)))))))
-)lisp";
-    const std::string spent = MarkForm("spent", "kettova:breaks");
-    for (size_t at; (at = h.find("@SPENT@")) != std::string::npos;) {
-        h.replace(at, 7, spent);
-    }
+    // The heads of frames are looked for as built here: the handler's own frames print its
+    // code, which then never holds them whole.
+    h += "(setq kettova:frame-head (strcat (string #\\Newline) \"Function\" \": \")"
+         " kettova:own-frame (strcat kettova:frame-head \"#<Closure-\" \"KETTOVA:ON-BREAK:\"))\n";
+    h +=
+        "(setq kettova:cut-tag (list nil) kettova:tracing nil kettova:retrying nil"
+        " kettova:caught nil kettova:trace-path " +
+        LispString(PathOf(kTraceFile)) + " kettova:defs-path " + LispString(PathOf(kDefsFile)) +
+        ")\n"
+        "(setq kettova:cut (function (lambda (&rest a)"
+        " (kettova:if kettova:tracing (kettova:throw kettova:cut-tag nil)))))\n"
+        // errset as a macro over the interpreter's own.
+        "(setq kettova:quiet-symbols '(*breakenable* kettova:caught) kettova:quiet-values '(nil t)"
+        " kettova:errset-fsubr (symbol-function 'errset) kettova:progv-fsubr"
+        " (symbol-function 'progv))\n"
+        "(defmacro kettova:errset-macro (&rest a) (kettova:list kettova:progv-fsubr"
+        " 'kettova:quiet-symbols 'kettova:quiet-values (kettova:cons kettova:errset-fsubr a)))\n"
+        // The frames, written for Kettova; the innermost frame of the error, as printed.
+        "(defun kettova:take-trace ()\n"
+        " (kettova:let ((s (kettova:make-string-output-stream)) (text nil) (f nil) (i nil))\n"
+        "  (kettova:gc)\n"
+        "  (kettova:progv '(*gc-hook* *gc-flag* *breakenable*) (kettova:list kettova:cut nil nil)\n"
+        "   (kettova:setq kettova:tracing t)\n"
+        "   (kettova:catch kettova:cut-tag\n"
+        "    (kettova:progv '(*error-output*) (kettova:list s) (kettova:baktrace 100)))\n"
+        "   (kettova:setq kettova:tracing nil))\n"
+        "  (kettova:setq text (kettova:get-output-stream-string s)\n"
+        "   f (kettova:open kettova:trace-path :direction :output))\n"
+        "  (kettova:if f (kettova:progn (kettova:princ text f) (kettova:close f)))\n"
+        "  (kettova:setq f (kettova:open kettova:defs-path :direction :output))\n"
+        "  (kettova:if f (kettova:progn\n"
+        "   (kettova:dolist (d kettova:defs) (kettova:format f \"~a ~a ~a~%\" (kettova:car d)"
+        " (kettova:car (kettova:cdr d)) (kettova:car (kettova:cdr (kettova:cdr d)))))\n"
+        "   (kettova:close f)))\n"
+        "  (kettova:setq i (kettova:string-search kettova:own-frame text))\n"
+        "  (kettova:if i (kettova:setq i (kettova:string-search kettova:frame-head text"
+        " :start (kettova:+ i 1))))\n"
+        "  (kettova:if i (kettova:subseq text (kettova:+ i 11) (kettova:min (kettova:length text)"
+        " (kettova:+ i 25))) \"\")))\n"
+        // Signals the error again, silently, with *breakenable* nil: the nearest errset ends
+        // it (the host's, or the script's that bound *breakenable* itself).
+        "(defun kettova:resignal ()\n"
+        " (kettova:progv '(*breakenable* *error-output*) (kettova:list nil kettova:discard)\n"
+        "  (kettova:error \"Kettova\")))\n"
+        // The script's own (break): answered from the interpreter's *debug-io*, as the break
+        // loop would have answered it.
+        "(defun kettova:answer-break (&aux f)\n"
+        " (kettova:setq *debug-io* kettova:debug)\n"
+        " (kettova:loop (kettova:setq f (kettova:read kettova:debug kettova:eof))\n"
+        "  (kettova:if (kettova:eq f kettova:eof) (kettova:exit))\n"
+        "  (kettova:eval f)))\n"
+        "(defun kettova:on-break (&aux m i k)\n"
+        " (kettova:setq *debug-io* (kettova:make-string-input-stream \"(kettova:on-break)\"))\n"
+        " (kettova:if kettova:retrying\n"
+        "  (kettova:progn\n"
+        "   (kettova:setq kettova:retrying nil *error-output* kettova:saved-eo\n"
+        "    m (kettova:get-output-stream-string kettova:capture)\n"
+        "    i (kettova:string-search (kettova:format nil \"~%if continued: \") m))\n"
+        "   (kettova:if i (kettova:setq m (kettova:subseq m 0 (kettova:+ i 1))))\n"
+        "   " +
+        MarkForm(kQuietMark, "(kettova:length m)") +
+        "\n"
+        "   (kettova:princ m kettova:stdout)\n"
+        "   (kettova:resignal))\n"
+        "  (kettova:progn\n"
+        "   (kettova:setq k (kettova:take-trace))\n"
+        "   (kettova:cond\n"
+        "    ((kettova:or kettova:caught (kettova:string-search \"#<Subr-BREAK:\" k))"
+        " (kettova:answer-break))\n"
+        "    (t " +
+        MarkForm(kBreakMark, "\"\"", false) +
+        "\n"
+        "     (kettova:if (kettova:string-search \"#<Subr-CERROR:\" k) (kettova:resignal))\n"
+        "     (kettova:setq kettova:retrying t kettova:saved-eo *error-output*\n"
+        "      kettova:capture (kettova:make-string-output-stream)\n"
+        "      *error-output* kettova:capture)\n"
+        "     (kettova:continue))))))\n"
+        // The cleanup of the loop.
+        "(defun kettova:end-run (&aux m i)\n"
+        " (kettova:close kettova:in)\n"
+        " (kettova:if kettova:retrying (kettova:progn\n"
+        "  (kettova:setq kettova:retrying nil *error-output* kettova:stderr\n"
+        "   m (kettova:get-output-stream-string kettova:capture)\n"
+        "   i (kettova:string-search (kettova:string #\\Newline) m))\n"
+        // The first line says that the error cannot be continued; the rest is the script's.
+        "  (kettova:if i (kettova:princ (kettova:subseq m (kettova:+ i 1)) kettova:stderr))))\n"
+        " (kettova:if (kettova:null kettova:ok)\n  " +
+        MarkForm(kWhereMark,
+                 "(kettova:format nil \"~a ~a~a~a\" kettova:chunk kettova:datum (kettova:code-char "
+                 "9) (kettova:code-char 9))",
+                 false) +
+        ")\n"
+        " (kettova:restore-names))\n";
     return h;
 }
 
@@ -260,46 +387,60 @@ std::string RunAdditions::TrackingLoop() const {
     std::string l;
     l += "(progn\n"
          " (setq kettova:in (open kettova:script) kettova:chunk 0 kettova:datum 0"
-         " kettova:frames nil kettova:tail nil kettova:ok nil kettova:breaks 0"
-         " kettova:out *error-output* kettova:debug *debug-io*"
+         " kettova:ok nil kettova:defs nil kettova:debug *debug-io* kettova:stderr *error-output*"
+         " kettova:discard (make-string-output-stream)"
          " kettova:separator (intern (strcat " +
-         half1 + " " + half2 + "))\n  kettova:break " + LispString(PathOf(kBreakHandler)) +
-         " kettova:capture " + LispString(PathOf("capture")) + " kettova:trace " +
-         LispString(PathOf("trace")) +
-         "\n  kettova:captured (open (format nil \"~a-0\" kettova:capture) :direction :output))\n"
+         half1 + " " + half2 +
+         ")))\n"
          " (if (null kettova:in) (error \"Kettova cannot read its copy of the script\" "
          "kettova:script))\n"
-         " (unwind-protect\n"
-         "  (progv '(*breakenable* *tracenable* *debug-io* *error-output*)\n"
-         "         (list t nil (open kettova:break) kettova:captured)\n"
-         "   (loop\n"
-         "    (setq kettova:datum (1+ kettova:datum) kettova:form (read kettova:in kettova:eof))\n"
-         "    (cond ((eq kettova:form kettova:eof) (return))\n"
-         "          ((eq kettova:form kettova:separator)\n"
-         "           (setq kettova:chunk (1+ kettova:chunk) kettova:datum 0))\n"
-         "          (t (setq kettova:frames nil kettova:tail nil"
-         " kettova:value (eval kettova:form)))))\n"
-         "   (setq kettova:ok t))\n"
-         "  (close kettova:in)\n"
-         "  (close kettova:captured)\n"
-         "  (setq kettova:in (open (format nil \"~a-~a\" kettova:capture kettova:breaks)))\n"
-         "  (loop (setq kettova:form (read-char kettova:in)) (if (null kettova:form) (return))"
-         " (write-char kettova:form kettova:out))\n"
-         "  (close kettova:in)\n"
-         "  (if (null kettova:ok) (progn\n   " +
-         MarkForm(kWhereMark,
-                  "(let ((o (make-string-output-stream)))"
-                  " (format o \"~a ~a~a\" kettova:chunk kettova:datum (code-char 9))"
-                  " (dolist (f kettova:frames) (format o \" ~a\" f))"
-                  " (format o \"~a~a\" (code-char 9) (or kettova:tail \"\"))"
-                  " (get-output-stream-string o))",
-                  false) +
-         ")))\n"
+         " (setf (symbol-function 'errset) (symbol-function 'kettova:errset-macro))\n"
+         " (kettova:unwind-protect\n"
+         "  (kettova:progv '(*breakenable* *tracenable* *debug-io*)\n"
+         "   (kettova:list t nil (kettova:make-string-input-stream \"(kettova:on-break)\"))\n"
+         "   (kettova:loop\n"
+         "    (kettova:setq kettova:datum (kettova:+ kettova:datum 1)"
+         " kettova:form (kettova:read kettova:in kettova:eof))\n"
+         "    (kettova:cond ((kettova:eq kettova:form kettova:eof) (kettova:return))\n"
+         "     ((kettova:eq kettova:form kettova:separator)\n"
+         "      (kettova:setq kettova:chunk (kettova:+ kettova:chunk 1) kettova:datum 0))\n"
+         "     (t (kettova:setq kettova:value (kettova:eval kettova:form))\n"
+         "      (kettova:if (kettova:and (kettova:consp kettova:form)"
+         " (kettova:member (kettova:car kettova:form) '(defun defmacro))"
+         " (kettova:consp (kettova:cdr kettova:form))"
+         " (kettova:symbolp (kettova:car (kettova:cdr kettova:form)))"
+         " (kettova:fboundp (kettova:car (kettova:cdr kettova:form))))\n"
+         "       (kettova:setq kettova:defs (kettova:cons (kettova:list kettova:chunk kettova:datum"
+         " (kettova:symbol-function (kettova:car (kettova:cdr kettova:form)))) kettova:defs))))))\n"
+         "   (kettova:setq kettova:ok t))\n"
+         "  (kettova:end-run))\n"
          " kettova:value)\n";
     return l;
 }
 
+void RunAdditions::ReadFrames() {
+    // Written by the break handler just before; a trace is cut short by the interpreter
+    // already, the bound here only guards against a file that is not what it should be.
+    constexpr size_t kMost = size_t(64) << 20;
+    auto read = [this](const char* name) {
+        std::string text;
+        if (FILE* f = std::fopen(PathOf(name).c_str(), "rb")) {
+            char buffer[65536];
+            size_t n;
+            while (text.size() < kMost && (n = std::fread(buffer, 1, sizeof buffer, f)) > 0) {
+                text.append(buffer, n);
+            }
+            std::fclose(f);
+        }
+        return text;
+    };
+    mFrames = ScriptFrames(read(kTraceFile), read(kDefsFile));
+}
+
 void RunAdditions::Deliver(const RunMarkFilter::Mark& mark) {
+    if (mTrackLocations && mark.kind == kWhereMark) {
+        ReadFrames();
+    }
     const RunMarkFilter::Mark* const outer = mDelivering;
     mDelivering = &mark;
     for (const auto& [kind, handler] : mMarkKinds) {

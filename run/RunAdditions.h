@@ -21,6 +21,7 @@
 #include <utility>
 #include <vector>
 
+#include "run/ErrorLocator.h"
 #include "run/RunFolder.h"
 #include "run/RunMarkFilter.h"
 
@@ -66,6 +67,9 @@ class RunAdditions {
     const std::string& OutputBeforeMark() const;
     // The run has ended: the end hooks in the order they were added, then the folder goes.
     void End(bool succeeded);
+    // The Lisp that makes Kettova's own names for what its code calls (kettova:format...), and
+    // kettova:restore-names; evaluated before anything else of the run.
+    static std::string Aliases();
 
     // ---- where a run that failed stopped ----
     // Makes the run say where it was when a form of the script failed, or when the run ended
@@ -77,19 +81,24 @@ class RunAdditions {
     // loop, and what it writes to *error-output* behave as before (RunAdditions.cpp says how).
     void TrackLocations(std::vector<size_t> breaks);
     static constexpr const char* kWhereMark = "where";
+    // Once the location mark has come: the script's own functions that were on the stack at
+    // the error, innermost first (none when the error entered no break loop).
+    const std::vector<ScriptFrame>& Frames() const { return mFrames; }
 
     // The file names in the folder.
     static constexpr const char* kScriptCopy = "script.lsp";
-    static constexpr const char* kBreakHandler = "break.lsp";
+    static constexpr const char* kTraceFile = "trace.txt";
+    static constexpr const char* kDefsFile = "defs.txt";
 
   private:
     // The symbol that separates two chunks in the copy.
     std::string Separator() const;
-    // The Lisp of the location tracking: the break handler's file and the loop.
+    // The Lisp of the location tracking: the break handler and the loop.
     std::string BreakHandler() const;
     std::string TrackingLoop() const;
-    // The break files the interpreter is done with, up to break `n`, go.
-    void DeleteSpent(long n);
+    void ReadFrames();
+    static constexpr const char* kBreakMark = RunMarkFilter::kBreakKind;
+    static constexpr const char* kQuietMark = RunMarkFilter::kQuietKind;
     // `endsLine` false: the mark ends without a newline, so that it leaves the last line the
     // host has seen as it was; it arrives with the next line or at the run's end.
     std::string MarkForm(const std::string& kind, const std::string& payload, bool endsLine) const;
@@ -104,6 +113,6 @@ class RunAdditions {
     bool mEnded = false;
     bool mTrackLocations = false;
     std::vector<size_t> mBreaks;
-    long mSpent = 0;  // break files up to this number are deleted
+    std::vector<ScriptFrame> mFrames;
     const RunMarkFilter::Mark* mDelivering = nullptr;
 };

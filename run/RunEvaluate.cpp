@@ -116,8 +116,8 @@ void Kettova::OnRunEvaluate(wxCommandEvent&) {
 void Kettova::AddEvaluatePart(RunAdditions& additions) {
     // The definitions run quietly: what they print is kept by the run's filter, dropped once
     // the piece itself begins, and shown only when the run does not get that far.
-    additions.AddPrelude(EvaluatePrelude(additions.MarkForm(RunMarkFilter::kQuiet, "\"\""),
-                                         additions.MarkForm(RunMarkFilter::kSpoken, "\"\""),
+    additions.AddPrelude(EvaluatePrelude(additions.MarkForm(RunMarkFilter::kAsideKind, "\"\""),
+                                         additions.MarkForm(RunMarkFilter::kDropAsideKind, "\"\""),
                                          additions.MarkForm(kValueMark, "kettova:shown")));
     auto shown = std::make_shared<std::string>();
     auto came = std::make_shared<bool>(false);

@@ -1,5 +1,7 @@
 #include "run/RunMarkFilter.h"
 
+#include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <utility>
 
@@ -54,13 +56,7 @@ void RunMarkFilter::Feed(const char* data, size_t size, std::string& out) {
             if (stop) {
                 // A mark whose kind never ended is cut short: nothing to deliver.
                 if (!mInKind) {
-                    if (mMark.kind == kQuiet) {
-                        mQuiet = true;
-                    } else if (mMark.kind == kSpoken) {
-                        mQuiet = false;
-                        mQuietOutput.clear();
-                        mQuietCut = false;
-                    }
+                    MarkDone(out);
                     mReady.push_back(std::move(mMark));
                 }
                 mMark = Mark();
@@ -102,24 +98,122 @@ void RunMarkFilter::Feed(const char* data, size_t size, std::string& out) {
     }
 }
 
+namespace {
+
+constexpr char kContinued[] = "if continued: ";
+constexpr size_t kContinuedLength = sizeof kContinued - 1;
+
+// Whether `text` (from a line's start) is or may still become an "if continued: " line.
+bool MayBeContinued(const std::string& text) {
+    const size_t n = std::min(text.size(), kContinuedLength);
+    return text.compare(0, n, kContinued, n) == 0;
+}
+
+}  // namespace
+
+void RunMarkFilter::MarkDone(std::string& out) {
+    if (mMark.kind == kBreakKind) {
+        // The line the break loop added right before the mark.
+        if (!mLineHeld.empty() && mLineHeld.back() == '\n' && MayBeContinued(mLineHeld)) {
+            mLineHeld.clear();
+            mAtLineStart = true;
+        }
+    } else if (mMark.kind == kQuietKind) {
+        char* end = nullptr;
+        const unsigned long long n = std::strtoull(mMark.payload.c_str(), &end, 10);
+        if (end && *end == '\0' && !mMark.payload.empty()) {
+            mQuiet = size_t(n);
+        }
+    } else if (mMark.kind == kAsideKind) {
+        mAside = true;
+    } else if (mMark.kind == kDropAsideKind) {
+        mAside = false;
+        mAsideOutput.clear();
+        mAsideCut = false;
+    }
+    (void)out;
+}
+
 void RunMarkFilter::Emit(const char* p, const char* end, std::string& out) {
+    while (p < end) {
+        if (mQuiet > 0) {
+            const size_t skip = std::min(mQuiet, size_t(end - p));
+            mQuiet -= skip;
+            p += skip;
+            continue;
+        }
+        if (!mLineHeld.empty()) {
+            if (mLineHeld.back() == '\n') {
+                // Something follows the held line that is no "break" mark: it is output.
+                std::string held;
+                held.swap(mLineHeld);
+                PassOn(held.data(), held.data() + held.size(), out);
+                mAtLineStart = true;
+                continue;
+            }
+            const char* newline = static_cast<const char*>(std::memchr(p, '\n', end - p));
+            const char* to = newline ? newline + 1 : end;
+            mLineHeld.append(p, to);
+            p = to;
+            if (!MayBeContinued(mLineHeld) || mLineHeld.size() > 4096) {
+                std::string held;
+                held.swap(mLineHeld);
+                PassOn(held.data(), held.data() + held.size(), out);
+                mAtLineStart = held.back() == '\n';
+            }
+            continue;
+        }
+        // Pass on up to the next line that may be one to hold.
+        const char* q = p;
+        const char* hold = nullptr;
+        bool atStart = mAtLineStart;
+        while (q < end) {
+            if (atStart && *q == 'i') {
+                const size_t n = std::min(kContinuedLength, size_t(end - q));
+                if (std::memcmp(q, kContinued, n) == 0) {
+                    hold = q;
+                    break;
+                }
+            }
+            const char* newline = static_cast<const char*>(std::memchr(q, '\n', end - q));
+            if (!newline) {
+                atStart = false;
+                q = end;
+                break;
+            }
+            q = newline + 1;
+            atStart = true;
+        }
+        if (!hold) {
+            PassOn(p, end, out);
+            mAtLineStart = atStart;
+            return;
+        }
+        PassOn(p, hold, out);
+        mLineHeld.assign(1, *hold);
+        p = hold + 1;
+        mAtLineStart = false;
+    }
+}
+
+void RunMarkFilter::PassOn(const char* p, const char* end, std::string& out) {
     if (p == end) {
         return;
     }
-    if (mQuiet) {
-        mQuietOutput.append(p, end);
-        if (mQuietOutput.size() > kMaxQuiet) {
+    if (mAside) {
+        mAsideOutput.append(p, end);
+        if (mAsideOutput.size() > kMaxAside) {
             // Cut where a line starts, so that what is shown begins with a whole line.
-            size_t cut = mQuietOutput.size() - kMaxQuiet / 2;
-            const size_t line = mQuietOutput.find('\n', cut);
+            size_t cut = mAsideOutput.size() - kMaxAside / 2;
+            const size_t line = mAsideOutput.find('\n', cut);
             cut = line == std::string::npos ? cut : line + 1;
-            mQuietOutput.erase(0, cut);
-            mQuietCut = true;
+            mAsideOutput.erase(0, cut);
+            mAsideCut = true;
         }
     } else {
         out.append(p, end);
     }
-    // Kept or passed on, it is what a mark comes right after.
+    // Kept aside or passed on, it is what a mark comes right after.
     const size_t n = size_t(end - p);
     if (n >= kTail) {
         mTail.assign(end - kTail, end);
@@ -148,17 +242,22 @@ void RunMarkFilter::Finish(std::string& out) {
         held.swap(mHeld);
         Emit(held.data(), held.data() + held.size(), out);
     }
+    if (!mLineHeld.empty()) {
+        std::string held;
+        held.swap(mLineHeld);
+        PassOn(held.data(), held.data() + held.size(), out);
+    }
     mInMark = false;
     mInKind = true;
     mOwnNewline = false;
     mMark = Mark();
-    if (mQuiet) {
-        mQuiet = false;
-        if (mQuietCut) {
+    if (mAside) {
+        mAside = false;
+        if (mAsideCut) {
             out += "[...]\n";
         }
-        out += mQuietOutput;
-        mQuietOutput.clear();
-        mQuietCut = false;
+        out += mAsideOutput;
+        mAsideOutput.clear();
+        mAsideCut = false;
     }
 }

@@ -5,11 +5,6 @@
 // through unchanged and at once, except the few bytes from a "\x01" that may still become a
 // mark, which wait for what follows them. Without the token nothing is a mark: a script that
 // prints something like one is just printing. Needs no window.
-//
-// Two kinds are the filter's own: after a mark of kind kQuiet the output is kept aside instead
-// of passed on (the last kMaxQuiet bytes of it); a mark of kind kSpoken drops what was kept
-// and passes output on again. Output still kept when the stream ends is passed on then, in
-// its place: work done quietly shows what it printed only when it did not get to its end.
 #pragma once
 
 #include <cstddef>
@@ -40,17 +35,32 @@ class RunMarkFilter {
     // end is dropped (it was Kettova's own).
     void Finish(std::string& out);
 
+    // Two kinds the filter acts on itself, as soon as they are complete. After "break", a line
+    // "if continued: ..." right before the mark is dropped (the interpreter's break loop adds
+    // it to an error message). "quiet" N: the next N bytes of output are dropped (text printed
+    // for the host only). Both are delivered too.
+    static constexpr const char* kBreakKind = "break";
+    static constexpr const char* kQuietKind = "quiet";
+    // Two more for work done quietly (also delivered): after "aside" the output is kept aside
+    // instead of passed on (its last kMaxAside bytes); "drop-aside" drops what was kept and
+    // passes output on again. Output still kept when the stream ends is passed on then, in its
+    // place: such work shows what it printed only when it did not get to its end.
+    static constexpr const char* kAsideKind = "aside";
+    static constexpr const char* kDropAsideKind = "drop-aside";
+    static constexpr size_t kMaxAside = size_t(4) << 20;
+
     // The last bytes passed on as output (up to kTail of them): what a mark came right after.
     const std::string& Tail() const { return mTail; }
     static constexpr size_t kTail = 512;
     // The longest payload kept; the rest of a longer one is dropped.
     static constexpr size_t kMaxPayload = size_t(1) << 20;
-    static constexpr const char* kQuiet = "quiet";
-    static constexpr const char* kSpoken = "spoken";
-    static constexpr size_t kMaxQuiet = size_t(4) << 20;
 
   private:
+    // Output on its way out: held while it may be a line a "break" mark drops, skipped while
+    // a "quiet" mark's bytes last.
     void Emit(const char* p, const char* end, std::string& out);
+    void PassOn(const char* p, const char* end, std::string& out);
+    void MarkDone(std::string& out);
 
     const std::string mPrefix;  // "\x01kettova:" TOKEN ":"
     const Deliver mDeliver;
@@ -61,7 +71,10 @@ class RunMarkFilter {
     Mark mMark;
     std::vector<Mark> mReady;
     std::string mTail;
-    bool mQuiet = false;       // output is kept aside (kQuiet)
-    std::string mQuietOutput;  // what was kept
-    bool mQuietCut = false;    // its start was dropped
+    bool mAtLineStart = true;
+    std::string mLineHeld;     // a line that may be "if continued: ...", from its start
+    size_t mQuiet = 0;         // bytes still to drop
+    bool mAside = false;       // output is kept aside (kAsideKind)
+    std::string mAsideOutput;  // what was kept
+    bool mAsideCut = false;    // its start was dropped
 };

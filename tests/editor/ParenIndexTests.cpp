@@ -125,7 +125,7 @@ struct SimpleCaret {
 };
 
 SimpleCaret SimplePassTo(const std::wstring& text, size_t pos) {
-    enum { Code, String, Line, Block } state = Code;
+    enum { Code, String, Line, Block, Symbol } state = Code;
     std::vector<long> opens;
     long depth = 0;
     wchar_t prev = 0;
@@ -148,7 +148,15 @@ SimpleCaret SimplePassTo(const std::wstring& text, size_t pos) {
                     depth = 1;
                     prev = '|';
                     ++i;
+                } else if (c == '|') {
+                    state = Symbol;
                 }
+                break;
+            case Symbol:
+                if (c == '\\') {
+                    ++i;
+                }
+                state = c == '|' ? Code : Symbol;
                 break;
             case String:
                 if (c == '\\') {
@@ -172,7 +180,8 @@ SimpleCaret SimplePassTo(const std::wstring& text, size_t pos) {
                 break;
         }
     }
-    const ParenIndex::Lexical lexical = state == String ? ParenIndex::Lexical::String
+    const ParenIndex::Lexical lexical = state == String || state == Symbol
+                                            ? ParenIndex::Lexical::String
                                         : state == Code ? ParenIndex::Lexical::Code
                                                         : ParenIndex::Lexical::Comment;
     return {opens.empty() ? -1 : opens.back(), lexical};
@@ -318,6 +327,12 @@ TEST(ParenIndex, SaysWhatIsLeftOpenOrClosesNothing) {
         {"an open comment", L"(a) #| x #| y |# (", -1, -1, State::BlockComment, 4},
         {"a line comment at the end is closed", L"(a) ; x", -1, -1, State::LineComment, -1},
         {"a '#' at the end", L"(a) #", -1, -1, State::Hash, -1},
+        {"parens and quotes in |symbol| names", L"(print '|odd(sym|) (print '|a\"b|)", -1, -1,
+         State::Code, -1},
+        {"a |symbol| name with an escaped bar", L"(a '|x\\|(|) (b)", -1, -1, State::Code, -1},
+        {"a |symbol| name across lines", L"(setq x '|a)\n'(b|)", -1, -1, State::Code, -1},
+        {"a |symbol| name never closed", L"(a) '|b (", -1, -1, State::Symbol, 5},
+        {"a bar in a string or a comment", L"(a \"|\" ; |\n #| | |# b)", -1, -1, State::Code, -1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -27,15 +27,23 @@ Pairs ReferenceScan(const std::wstring& t) {
     Pairs pairs;
     std::vector<long> stack;
     bool inString = false;
+    bool inSymbol = false;  // a |symbol| name
     const long n = long(t.size());
     for (long i = 0; i < n; ++i) {
         const wchar_t c = t[i];
-        // Comments are passed over whole below: here a backslash is in code or a string.
+        // Comments are passed over whole below: here a backslash is in code, a string or a
+        // symbol name.
         if (c == '\\') {
             ++i;
             continue;
         }
-        if (c == '"') {
+        if (inSymbol) {
+            inSymbol = c != '|';
+            continue;
+        }
+        if (c == '|' && !inString) {
+            inSymbol = true;
+        } else if (c == '"') {
             inString = !inString;
         } else if (c == ';' && !inString) {
             while (i < n && t[i] != '\n') {
@@ -131,6 +139,11 @@ INSTANTIATE_TEST_SUITE_P(
                       ScanCase{L"unclosed string hides the rest", L"()(\")", {{0, 1}}},
                       ScanCase{L"# without | is ordinary", L"#(a)#", {{1, 3}}},
                       ScanCase{L"## then | opens at the second #", L"(##|)|#)", {{0, 7}}},
+                      ScanCase{L"parens in a |symbol| name", L"(a '|)(|)", {{0, 8}}},
+                      ScanCase{L"a quote in a |symbol| name", L"(|\"|)(\")\")", {{0, 4}, {5, 9}}},
+                      ScanCase{L"an escaped bar in a |symbol| name", L"(|\\|)|)", {{0, 6}}},
+                      ScanCase{L"a bar in a string is no symbol", L"(\"|\")(|)", {{0, 4}}},
+                      ScanCase{L"an unclosed |symbol| name hides the rest", L"()(|)", {{0, 1}}},
                       ScanCase{L"non-ASCII and non-BMP characters are one position each",
                                L"(\u00e9\U0001F600(\u4e2d))",
                                {{0, 6}, {3, 5}}}),

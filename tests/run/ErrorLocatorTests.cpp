@@ -163,16 +163,64 @@ TEST(ErrorLocatorTest, TheLocationMarkIsRead) {
     EXPECT_FALSE(ParseWhere("1 2", &w));
 }
 
-TEST(ErrorLocatorTest, FramesBelongToTheErrorWhoseLineCameLast) {
-    Where w;
-    w.frames = {"F"};
-    w.tail = "bad argument type - 21";
-    EXPECT_TRUE(FramesAreOfTheLastError(w, "out\nerror: bad argument type - 21\n"));
-    EXPECT_FALSE(FramesAreOfTheLastError(w, "error: bad argument type - 21\nerror: other\n"));
-    w.tail = "of a long message";
-    EXPECT_TRUE(FramesAreOfTheLastError(w, "error: first line\nlast line of a long message\n"));
-    w.frames.clear();
-    EXPECT_FALSE(FramesAreOfTheLastError(w, "error: of a long message\n"));
+TEST(ErrorLocatorTest, TheScriptsFramesAreTheOnesItsDefinitionsMade) {
+    // Kettova's own frames come first; then the error's, innermost first.
+    const std::string trace =
+        "Function: #<Subr-BAKTRACE: #0x1>\nArguments:\n  100\n"
+        "Function: #<Closure-KETTOVA:ON-BREAK: #0x2>\n"
+        "Function: #<Subr-CAR: #0x3>\nArguments:\n  5\n"
+        "Function: #<Closure-TWICE: #0x40>\nArguments:\n  5\n  \"a\\nb\"\n"
+        "Function: #<FSubr-LET: #0x5>\nArguments:\n  ((Z 7))\n"
+        "Function: #<Closure-TWICE: #0x99>\nArguments:\n  1\n"  // an flet of the same name
+        "Function: #<Closure-OUTER: #0x50>\nArguments:\n  (1 2 3 1 2 3 1 2";  // cut short
+    const std::string defs =
+        "3 1 #<Closure-OUTER: #0x50>\n0 2 #<Closure-TWICE: #0x40>\n0 1 #<Closure-GONE: #0x60>\n";
+    const std::vector<ScriptFrame> frames = ScriptFrames(trace, defs);
+    ASSERT_EQ(2u, frames.size());
+    EXPECT_EQ("TWICE", frames[0].name);
+    EXPECT_EQ(0, frames[0].chunk);
+    EXPECT_EQ(2, frames[0].datum);
+    EXPECT_EQ((std::vector<std::string>{"5", "\"a\\nb\""}), frames[0].args);
+    EXPECT_FALSE(frames[0].cut);
+    EXPECT_EQ("OUTER", frames[1].name);
+    EXPECT_EQ(3, frames[1].chunk);
+    EXPECT_TRUE(frames[1].cut);
+    // Frames before Kettova's handler are not the error's; no definitions, no frames.
+    EXPECT_TRUE(ScriptFrames("Function: #<Closure-TWICE: #0x40>\n", defs).empty());
+    EXPECT_TRUE(ScriptFrames(trace, "").empty());
+}
+
+TEST(ErrorLocatorTest, ArgumentsAreNamedAndShortened) {
+    struct Case {
+        const char* definition;
+        std::vector<std::string> args;
+        bool cut;
+        const char* named;
+    };
+    const std::string longList = "(" + std::string(200, '1') + ")";
+    const Case cases[] = {
+        {"(defun twice (x) (* 2 x))", {"\"a\""}, false, "x = \"a\""},
+        {"(DEFUN f (a &optional (b 2) c) a)", {"1", "2"}, false, "a = 1, b = 2"},
+        {"(defun f (a &rest more) a)", {"1", "2", "3"}, false, "a = 1, more = (2 3)"},
+        {"(defun f (a &key k) a)", {"1", ":K", "2"}, false, "a = 1, keys = (:K 2)"},
+        {"(defun f (a &aux (n 0)) a)", {"1"}, false, "a = 1"},
+        {"(defun f (a b) a)", {longList}, false, nullptr},
+        {"(defun f (a) a)", {"(1 2 3"}, true, "a = (1 2 3..."},
+        {"(defmacro m (x) x)", {"(+ 1 2)"}, false, "x = (+ 1 2)"},
+        {"(defun f () 1)", {}, false, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.definition);
+        ScriptFrame frame;
+        frame.args = c.args;
+        frame.cut = c.cut;
+        const std::string named = NamedArguments(LambdaListOf(c.definition), frame);
+        if (c.named) {
+            EXPECT_EQ(c.named, named);
+        } else {
+            EXPECT_EQ("a = " + longList.substr(0, 80) + "...", named);
+        }
+    }
 }
 
 TEST(ErrorLocatorTest, FindsTheDefinitionInForceWhereTheRunStopped) {

@@ -135,6 +135,15 @@ TEST_F(EvaluateTest, OnlyTheDefinitionsBeforeThePieceRunAndQuietly) {
     EXPECT_TRUE(out.Contains("  at line 2: in the top-level form (setq b")) << out;
     EXPECT_FALSE(out.Contains("=>")) << out;
     EXPECT_EQ("(setq b (progn (print 'second) (car 5)))", p->ScriptEditor()->GetStringSelection());
+
+    // An error in a function a definition made names it where the script defines it, with
+    // what it was passed, as in a run.
+    const wxString called = "(print 'x)\n(defun twice (x)\n  (* 2 x))\n(list (twice \"a\"))\n";
+    const wxString where = EvaluateAt(called, called.length() - 1);
+    EXPECT_TRUE(where.Contains("error: bad argument type - \"a\"")) << where;
+    EXPECT_TRUE(where.Contains("  at line 2: in TWICE (x = \"a\")\n")) << where;
+    EXPECT_TRUE(where.Contains("  at line 4: in the top-level form (list (twice \"a\"))")) << where;
+    EXPECT_EQ("(defun twice (x)\n  (* 2 x))", p->ScriptEditor()->GetStringSelection());
 }
 
 TEST_F(EvaluateTest, ValuesArePrintedAsTheInterpreterPrintsThemAndBounded) {

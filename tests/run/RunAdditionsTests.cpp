@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cstring>
+#include <cwchar>
 #include <fstream>
 #include <string>
 
@@ -101,7 +102,7 @@ TEST_F(RunAdditionsTest, TrackedRunsPrintWhatPlainRunsPrint) {
         {"in a function of a function",
          L"(defun thrice (x) (car x))\n(defun twice (x) (* 2 (thrice x)))\n"
          L"(print (errset (twice 3) nil))\n(print (twice 21))\n",
-         "0 4\t THRICE TWICE"},
+         "0 4\t"},
         {"error with an argument", L"(error \"message ~a\" 42)\n", "0 1\t"},
         {"a continuable error", L"(cerror \"go on\" \"bad\" 3)\n", "0 1\t"},
         {"a read error", L"(print 1)\n(print #z)\n", "0 2\t"},
@@ -122,7 +123,14 @@ TEST_F(RunAdditionsTest, TrackedRunsPrintWhatPlainRunsPrint) {
         std::vector<std::string> wheres;
         const Outcome tracked = RunTracked(c.script, &wheres);
         EXPECT_EQ(plain.output, tracked.output);
-        EXPECT_EQ(plain.status, tracked.status);
+        // The script's own cerror is never continued, so its message is not printed again
+        // for the host: the host's status says the script failed, without the message.
+        if (!wcsstr(c.script, L"cerror")) {
+            EXPECT_EQ(plain.status, tracked.status);
+        } else {
+            EXPECT_TRUE(plain.status.StartsWith("Nyquist error"));
+            EXPECT_EQ("The Nyquist script failed", tracked.status);
+        }
         EXPECT_EQ(plain.ok, tracked.ok);
         if (*c.where) {
             ASSERT_EQ(1u, wheres.size());
@@ -134,29 +142,112 @@ TEST_F(RunAdditionsTest, TrackedRunsPrintWhatPlainRunsPrint) {
     }
 }
 
-// The frames come with the end of the error's message, which the output before the mark
-// ends with; they do not when a caught error was the last to enter the break loop.
-TEST_F(RunAdditionsTest, TheFramesAreKnownToBeTheLastErrors) {
-    for (const bool stale : {false, true}) {
-        SCOPED_TRACE(stale ? "stale" : "fresh");
+// Scripts that once broke the additions: each prints through them what it prints without
+// them, ends as it ends, and leaves the run's status as it was.
+TEST_F(RunAdditionsTest, HostileScriptsPrintWhatPlainRunsPrint) {
+    struct Case {
+        const char* name;
+        const wchar_t* script;
+    };
+    const Case cases[] = {
+        {"a failing call with a big argument",
+         L"(setq big nil)\n(dotimes (i 200000) (setq big (cons i big)))\n"
+         L"(defun walk (lst n) (if (= n 0) (car 'x) (walk lst (1- n))))\n(walk big 30)\n"},
+        {"a circular argument",
+         L"(setq c (list 1 2 3))\n(progn (rplacd (cddr c) c) nil)\n"
+         L"(defun f (x) (error \"boom\"))\n(f c)\n"},
+        {"a flood on *error-output*, then an error",
+         L"(dotimes (i 60000) (format *error-output* \"warning ~a~%\" i))\n(car 1)\n"},
+        {"*error-output* in order",
+         L"(format t \"A~%\")\n(format *error-output* \"progress~%\")\n"
+         L"(format t \"B~%\")\n(car 2)\n"},
+        {"the script redefines what Kettova calls",
+         L"(defun 1+ (x) (- x 1))\n(defun subseq (&rest a) nil)\n(defun string-search (&rest a) "
+         L"nil)\n(defmacro loop (&rest body) nil)\n(defun make-string-output-stream () 'mine)\n"
+         L"(print 'here)\n(car 5)\n"},
+        {"an unbound variable after the script redefined things",
+         L"(defun 1+ (x) (- x 1))\n(print undefined-thing)\n"},
+        {"*error-output* rebound around an errset",
+         L"(format *error-output* \"warn 1~%\")\n(setq s (make-string-output-stream))\n"
+         L"(progv '(*error-output*) (list s) (errset (car 1) nil))\n"
+         L"(print (get-output-stream-string s))\n(print 'end)\n"},
+        {"error texts that look like the break loop's",
+         L"(print (errset (error \"x\nbreak: y\nif continued: z\") nil))\n"
+         L"(print (errset (error (format nil \"~a\" (code-char 1))) nil))\n(print 'ok)\n"
+         L"(error \"first line\nsecond line\")\n"},
+        {"a caught error, then an uncaught one",
+         L"(defun f (x) (car x))\n(print (errset (f 1)))\n(f 2)\n"},
+        {"a script that prints the break loop's words",
+         L"(format t \"if continued: not really~%\")\n(print 1)\n(cerror \"go on\" \"bad\" 3)\n"},
+        {"an unbound function", L"(print 1)\n(no-such-function 2)\n(print 3)\n"},
+        {"*breakenable* set on inside an errset",
+         L"(print (errset (progn (setq *breakenable* t) (car 1)) nil))\n(print 'after)\n"},
+        {"a symbol with parens in its name", L"(setq x '|a)\n'(b|)\n(print x)\n(print '|c\"d|)\n"},
+        {"exit", L"(format *error-output* \"said~%\")\n(print 1)\n(exit)\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ClearView();
+        const Outcome plain = RunEffect(c.script);
         ClearView();
         std::vector<std::string> wheres;
-        std::string tail;
-        const std::wstring script =
-            L"(defun f (x) (car x))\n" +
-            std::wstring(stale ? L"(progn (print (errset (f 1) nil)) (setq *breakenable* nil) "
-                                 L"(car 2))\n"
-                               : L"(print (f 2))\n");
-        RunTracked(script, &wheres, &tail);
-        ASSERT_EQ(1u, wheres.size());
-        Where where;
-        ASSERT_TRUE(ParseWhere(wheres[0], &where));
-        EXPECT_EQ(std::vector<std::string>{"F"}, where.frames);
-        EXPECT_EQ(!stale, FramesAreOfTheLastError(where, tail)) << tail;
+        const Outcome tracked = RunTracked(c.script, &wheres);
+        EXPECT_EQ(plain.output, tracked.output);
+        if (!wcsstr(c.script, L"cerror")) {
+            EXPECT_EQ(plain.status, tracked.status);
+        }
+        EXPECT_EQ(plain.ok, tracked.ok);
     }
 }
 
-// Each caught error goes through the break loop; its files go as soon as it is done.
+// Names the host's driver reads the script with are the interpreter's own again once the
+// script is done: a script that redefines read still ends.
+TEST_F(RunAdditionsTest, TheHostsDriverRunsOnAfterTheScriptRedefinedItsNames) {
+    std::vector<std::string> wheres;
+    const Outcome outcome = RunTracked(
+        L"(defun read (&rest a) 5)\n(defun eval (x) x)\n(defun prin1 (&rest a) nil)\n"
+        L"(defun format (&rest a) 'mine)\n"
+        L"(print 'after)\n(+ 1 2)\n",
+        &wheres);
+    EXPECT_TRUE(outcome.ok);
+    EXPECT_EQ("AFTER\n", outcome.output);
+    EXPECT_TRUE(outcome.status.Contains("3")) << outcome.status;
+    EXPECT_TRUE(wheres.empty());
+}
+
+// The frames are the uncaught error's, with the arguments as the interpreter printed them; a
+// caught error takes none.
+TEST_F(RunAdditionsTest, TheFramesAreTheUncaughtErrors) {
+    for (const bool caught : {false, true}) {
+        SCOPED_TRACE(caught ? "caught, then an error with no break loop" : "uncaught");
+        ClearView();
+        RunAdditions additions;
+        GapText scan;
+        const std::wstring script =
+            L"(defun f (x) (car x))\n" +
+            std::wstring(caught ? L"(progn (print (errset (f 1) nil)) (setq *breakenable* nil) "
+                                  L"(car 2))\n"
+                                : L"(print (f \"two\"))\n");
+        scan.Assign(script);
+        ParenMap opens, closes;
+        ParenIndex index(opens, closes);
+        index.Refresh(scan);
+        additions.TrackLocations(PlanChunks(index, scan).breaks);
+        std::vector<ScriptFrame> frames;
+        additions.AddMarkKind(RunAdditions::kWhereMark,
+                              [&](const std::string&) { frames = additions.Frames(); });
+        RunWith(additions, script);
+        if (caught) {
+            EXPECT_TRUE(frames.empty());
+        } else {
+            ASSERT_EQ(1u, frames.size());
+            EXPECT_EQ("F", frames[0].name);
+            EXPECT_EQ(std::vector<std::string>{"\"two\""}, frames[0].args);
+        }
+    }
+}
+
+// A caught error leaves nothing behind in the folder.
 TEST_F(RunAdditionsTest, CaughtErrorsLeaveNoHeapOfFiles) {
     RunAdditions additions;
     additions.TrackLocations({});
@@ -173,8 +264,8 @@ TEST_F(RunAdditionsTest, CaughtErrorsLeaveNoHeapOfFiles) {
         RunWith(additions, "(dotimes (i 300) (errset (car i) nil))\n(print 'done)\n");
     EXPECT_TRUE(outcome.ok);
     EXPECT_EQ("DONE\n", outcome.output);
-    // The copy, the handler, and the files of the last break.
-    EXPECT_LE(files, 5u);
+    // The copy only.
+    EXPECT_EQ(1u, files);
 }
 
 TEST_F(RunAdditionsTest, PartsRunFirstAndMarksArriveWhileTheScriptRuns) {

@@ -92,16 +92,16 @@ TEST(RunMarkFilterTest, TakesOutOnlyWholeMarksWithTheToken) {
         // Work done quietly: its output is dropped once it is through, shown in its place when
         // the stream ends first; a mark that is no mark of this run changes nothing.
         {"quiet output dropped",
-         "a\n" + Mark("quiet", "") + "hidden\n" + Mark("spoken", "") + "b\n",
+         "a\n" + Mark("aside", "") + "hidden\n" + Mark("drop-aside", "") + "b\n",
          "a\nb\n",
-         {"quiet|", "spoken|"}},
+         {"aside|", "drop-aside|"}},
         {"quiet output shown when the stream ends",
-         "a\n" + Mark("quiet", "") + "kept\nerror: x\x01",
+         "a\n" + Mark("aside", "") + "kept\nerror: x\x01",
          "a\nkept\nerror: x\x01",
-         {"quiet|"}},
+         {"aside|"}},
         {"another token's quiet is output",
-         Mark("quiet", "", other) + "seen\n",
-         Mark("quiet", "", other) + "seen\n",
+         Mark("aside", "", other) + "seen\n",
+         Mark("aside", "", other) + "seen\n",
          {}},
     };
     for (const Case& c : cases) {
