@@ -57,6 +57,7 @@ void Kettova::OnRunEvaluate(wxCommandEvent&) {
     const EvaluationPlan plan = PlanEvaluation(*index, mScriptEditor->ScanText(), text, from, to,
                                                mScriptEditor->GetInsertionPoint());
     ForgetErrors();
+    mLastValue.clear();
     if (plan.target.start < 0) {
         AppendOwnLines(mOutputView, &mOutputLinesDropped, plan.problem + "\n");
         return;

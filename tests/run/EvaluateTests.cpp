@@ -176,6 +176,8 @@ TEST_F(EvaluateTest, ValuesArePrintedAsTheInterpreterPrintsThemAndBounded) {
     EXPECT_TRUE(line.EndsWith("...\n")) << line;
     EXPECT_LT(line.length(), 300u);
     EXPECT_TRUE(p->Enabled(IDM_SHOW_VALUE, false));
+    EvaluateAt("(car 5)", 0);
+    EXPECT_FALSE(p->Enabled(IDM_SHOW_VALUE, true)) << "a failed piece kept the last value";
 
     const wxString deep = EvaluateAt("(let ((c (list 1))) (rplaca c c) c)", 0);
     EXPECT_TRUE(deep.StartsWith("=> ((((((")) << deep;
