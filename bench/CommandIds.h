@@ -28,6 +28,12 @@ enum {
     IDM_SHOW_PLOTS = 20030,
 };
 
+// ---- evaluating one piece of the script (run/RunEvaluate.cpp) ----
+enum {
+    IDM_RUN_EVALUATE = 20220,
+    IDM_SHOW_VALUE = 20221,
+};
+
 // ---- help while writing (help/, bench/StatusBar.cpp): a range of their own ----
 enum {
     IDM_GO_TO_LINE = 20100,

@@ -55,6 +55,12 @@ wxBEGIN_EVENT_TABLE(Kettova, wxFrame)
     EVT_MENU(wxID_ABOUT, Kettova::OnShowAbout)
     // ---- plots ----
     EVT_MENU(IDM_SHOW_PLOTS, Kettova::OnShowPlots)
+    // ---- evaluating one piece ----
+    EVT_MENU(IDM_RUN_EVALUATE, Kettova::OnRunEvaluate)
+    EVT_MENU(IDM_SHOW_VALUE, Kettova::OnShowValue)
+    EVT_UPDATE_UI(IDM_RUN_EVALUATE, Kettova::OnUpdateEvaluateItems)
+    EVT_UPDATE_UI(IDM_SHOW_VALUE, Kettova::OnUpdateEvaluateItems)
+    EVT_CHAR_HOOK(Kettova::OnEvaluateKey)
     EVT_FIND(wxID_ANY, Kettova::OnFindDialogEvent)
     EVT_FIND_NEXT(wxID_ANY, Kettova::OnFindDialogEvent)
     EVT_FIND_REPLACE(wxID_ANY, Kettova::OnFindDialogEvent)

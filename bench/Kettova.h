@@ -25,6 +25,7 @@ struct PlotData;
 class RecoveryStore;
 class RecoveryTimer;
 class RunAdditions;
+struct ChunkPlan;
 class ShuttleGui;
 class wxSplitterWindow;
 class wxInfoBar;
@@ -175,11 +176,23 @@ class Kettova final : public wxFrame {
     // What each feature adds to a run of the script (run/RunAdditions.h).
     void AddRunParts(RunAdditions& additions);
 
+    // ---- evaluating one piece of the script (run/RunEvaluate.cpp) ----
+    // Run > Evaluate: the selection, or the form at the caret, after the definitions before it.
+    void OnRunEvaluate(wxCommandEvent& event);
+    // The part of an evaluation's run that shows its value.
+    void AddEvaluatePart(RunAdditions& additions);
+    // Run > Whole Value...: the last evaluation's value, not shortened.
+    void OnShowValue(wxCommandEvent& event);
+    void OnUpdateEvaluateItems(wxUpdateUIEvent& event);
+    // Ctrl+Enter in the script editor, which would take it for a line break first.
+    void OnEvaluateKey(wxKeyEvent& event);
+
     // ---- where the last run went wrong (run/ErrorLocations.cpp) ----
     // Go's check that the script reads whole; false (and the problem shown) when it does not.
     bool CheckBalanceBeforeRun();
-    // The part of a run that learns where it failed, and shows it when it has ended.
-    void AddErrorPart(RunAdditions& additions);
+    // The part of a run that learns where it failed, and shows it when it has ended; `plan`:
+    // how the copy the run reads maps to the script, when it is not the whole script.
+    void AddErrorPart(RunAdditions& additions, const ChunkPlan* plan = nullptr);
     void ForgetErrors();
     // Adds `text` as lines of the output view that choose location `walk`; the output view's
     // error line `errorLine` (-1: none) chooses the first.
@@ -283,6 +296,8 @@ class Kettova final : public wxFrame {
     // ---- members of the plots (bench/plot/) ----
     // Made on the first plot; a child of this window, destroyed with it.
     PlotWindow* mPlotWindow;
+    // ---- members of evaluation (run/RunEvaluate.cpp) ----
+    wxString mLastValue;  // the last value shown, whole (as far as it was printed)
     // ---- members of the status bar and of the help (bench/StatusBar.cpp, help/) ----
     WorkbenchStatusBar* mStatusBar;
     long mStatusCaret;

@@ -74,6 +74,9 @@ void Kettova::BuildMenuBar() {
     auto* run = new wxMenu;
     run->Append(IDM_RUN_GO, _("&Go\tF5"), wxEmptyString);
     run->Append(IDM_RUN_STOP, _("&Stop\tF6"), wxEmptyString);
+    // ---- evaluating one piece ----
+    run->Append(IDM_RUN_EVALUATE, _("&Evaluate\tCtrl+Enter"), wxEmptyString);
+    run->Append(IDM_SHOW_VALUE, _("Whole &Value..."), wxEmptyString);
     run->AppendSeparator();
     run->Append(IDM_NEXT_ERROR, _("&Next Error\tF4"), wxEmptyString);
     run->Append(IDM_PREVIOUS_ERROR, _("&Previous Error\tShift+F4"), wxEmptyString);

@@ -83,14 +83,14 @@ long ViewLine(long absolute, long dropped) {
 
 }  // namespace
 
-void Kettova::AddErrorPart(RunAdditions& additions) {
+void Kettova::AddErrorPart(RunAdditions& additions, const ChunkPlan* plan) {
     const ParenIndex* index = mScriptEditor->CurrentParenIndex();
     if (!index) {
         return;
     }
     auto run = std::make_shared<ErrorRun>();
     run->generation = mErrorGeneration;
-    run->plan = PlanChunks(*index, mScriptEditor->ScanText());
+    run->plan = plan ? *plan : PlanChunks(*index, mScriptEditor->ScanText());
     run->firstLine = AbsoluteLine(mOutputView->GetTextLineCount() - 1, mOutputLinesDropped);
     // The forms follow the script's edits while the run lasts.
     mErrorRanges.Clear();

@@ -124,6 +124,12 @@ void RunMarkFilter::MarkDone(std::string& out) {
         if (end && *end == '\0' && !mMark.payload.empty()) {
             mQuiet = size_t(n);
         }
+    } else if (mMark.kind == kAsideKind) {
+        mAside = true;
+    } else if (mMark.kind == kDropAsideKind) {
+        mAside = false;
+        mAsideOutput.clear();
+        mAsideCut = false;
     }
     (void)out;
 }
@@ -194,7 +200,20 @@ void RunMarkFilter::PassOn(const char* p, const char* end, std::string& out) {
     if (p == end) {
         return;
     }
-    out.append(p, end);
+    if (mAside) {
+        mAsideOutput.append(p, end);
+        if (mAsideOutput.size() > kMaxAside) {
+            // Cut where a line starts, so that what is shown begins with a whole line.
+            size_t cut = mAsideOutput.size() - kMaxAside / 2;
+            const size_t line = mAsideOutput.find('\n', cut);
+            cut = line == std::string::npos ? cut : line + 1;
+            mAsideOutput.erase(0, cut);
+            mAsideCut = true;
+        }
+    } else {
+        out.append(p, end);
+    }
+    // Kept aside or passed on, it is what a mark comes right after.
     const size_t n = size_t(end - p);
     if (n >= kTail) {
         mTail.assign(end - kTail, end);
@@ -232,4 +251,13 @@ void RunMarkFilter::Finish(std::string& out) {
     mInKind = true;
     mOwnNewline = false;
     mMark = Mark();
+    if (mAside) {
+        mAside = false;
+        if (mAsideCut) {
+            out += "[...]\n";
+        }
+        out += mAsideOutput;
+        mAsideOutput.clear();
+        mAsideCut = false;
+    }
 }

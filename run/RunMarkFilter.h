@@ -41,6 +41,13 @@ class RunMarkFilter {
     // for the host only). Both are delivered too.
     static constexpr const char* kBreakKind = "break";
     static constexpr const char* kQuietKind = "quiet";
+    // Two more for work done quietly (also delivered): after "aside" the output is kept aside
+    // instead of passed on (its last kMaxAside bytes); "drop-aside" drops what was kept and
+    // passes output on again. Output still kept when the stream ends is passed on then, in its
+    // place: such work shows what it printed only when it did not get to its end.
+    static constexpr const char* kAsideKind = "aside";
+    static constexpr const char* kDropAsideKind = "drop-aside";
+    static constexpr size_t kMaxAside = size_t(4) << 20;
 
     // The last bytes passed on as output (up to kTail of them): what a mark came right after.
     const std::string& Tail() const { return mTail; }
@@ -65,6 +72,9 @@ class RunMarkFilter {
     std::vector<Mark> mReady;
     std::string mTail;
     bool mAtLineStart = true;
-    std::string mLineHeld;  // a line that may be "if continued: ...", from its start
-    size_t mQuiet = 0;      // bytes still to drop
+    std::string mLineHeld;     // a line that may be "if continued: ...", from its start
+    size_t mQuiet = 0;         // bytes still to drop
+    bool mAside = false;       // output is kept aside (kAsideKind)
+    std::string mAsideOutput;  // what was kept
+    bool mAsideCut = false;    // its start was dropped
 };

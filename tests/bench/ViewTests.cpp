@@ -338,6 +338,8 @@ TEST_F(ViewTest, MenuBarHasEveryItemInOrder) {
     const Item run[] = {
         {"&Go\tF5", IDM_RUN_GO, wxITEM_NORMAL},
         {"&Stop\tF6", IDM_RUN_STOP, wxITEM_NORMAL},
+        {"&Evaluate\tCtrl+Enter", IDM_RUN_EVALUATE, wxITEM_NORMAL},
+        {"Whole &Value...", IDM_SHOW_VALUE, wxITEM_NORMAL},
         {nullptr, 0, wxITEM_SEPARATOR},
         {"&Next Error\tF4", IDM_NEXT_ERROR, wxITEM_NORMAL},
         {"&Previous Error\tShift+F4", IDM_PREVIOUS_ERROR, wxITEM_NORMAL},

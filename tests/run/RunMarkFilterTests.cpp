@@ -89,6 +89,20 @@ TEST(RunMarkFilterTest, TakesOutOnlyWholeMarksWithTheToken) {
          "\xC3\xA9" + Mark("k", "\xE2\x82\xAC") + "\xC3\xA9",
          "\xC3\xA9\xC3\xA9",
          {"k|\xE2\x82\xAC"}},
+        // Work done quietly: its output is dropped once it is through, shown in its place when
+        // the stream ends first; a mark that is no mark of this run changes nothing.
+        {"quiet output dropped",
+         "a\n" + Mark("aside", "") + "hidden\n" + Mark("drop-aside", "") + "b\n",
+         "a\nb\n",
+         {"aside|", "drop-aside|"}},
+        {"quiet output shown when the stream ends",
+         "a\n" + Mark("aside", "") + "kept\nerror: x\x01",
+         "a\nkept\nerror: x\x01",
+         {"aside|"}},
+        {"another token's quiet is output",
+         Mark("aside", "", other) + "seen\n",
+         Mark("aside", "", other) + "seen\n",
+         {}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
