@@ -105,7 +105,11 @@ TEST_F(IndentKeysTest, ReindentAllIsOneUndoStepEvenForManyLines) {
     EXPECT_EQ("", NyqTextCtrlProbe(mEditor).IndexProblem());
     mEditor->Undo();
     EXPECT_EQ(text, mEditor->GetValue());
-    EXPECT_FALSE(mEditor->ReindentAll() && false);
+    // Indented text gives nothing to do, and no undo step.
+    EXPECT_TRUE(mEditor->ReindentAll());
+    EXPECT_FALSE(mEditor->ReindentAll());
+    mEditor->Undo();
+    EXPECT_EQ(text, mEditor->GetValue());
 }
 
 TEST_F(IndentKeysTest, WithAutoIndentOffTheKeysDoWhatTheToolkitDoes) {
