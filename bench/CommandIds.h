@@ -44,3 +44,10 @@ enum {
     IDC_DEFINITIONS_PAUSE = 20105,
     IDC_REFERENCE_WAIT = 20106,
 };
+
+// ---- indentation (bench/IndentCommands.cpp): a range of their own ----
+enum {
+    IDM_REINDENT = 20200,
+    IDM_REINDENT_ALL = 20201,
+    IDM_AUTO_INDENT = 20202,
+};

@@ -77,6 +77,13 @@ wxBEGIN_EVENT_TABLE(Kettova, wxFrame)
     EVT_UPDATE_UI(IDM_HELP_REFERENCE, Kettova::OnUpdateHelpReference)
     EVT_UPDATE_UI(IDC_SCRIPT_TEXT, Kettova::OnUpdateCaretStatus)
     // ---- end of help while writing ----
+    // ---- indentation ----
+    EVT_MENU(IDM_REINDENT, Kettova::OnReindent)
+    EVT_MENU(IDM_REINDENT_ALL, Kettova::OnReindentAll)
+    EVT_MENU(IDM_AUTO_INDENT, Kettova::OnAutoIndent)
+    EVT_UPDATE_UI(IDM_REINDENT, Kettova::OnUpdateIndentItems)
+    EVT_UPDATE_UI(IDM_REINDENT_ALL, Kettova::OnUpdateIndentItems)
+    EVT_UPDATE_UI(IDM_AUTO_INDENT, Kettova::OnUpdateIndentItems)
     EVT_TEXT(IDC_SCRIPT_TEXT, Kettova::OnScriptTextChanged)
     EVT_UPDATE_UI(wxID_SAVE, Kettova::OnUpdateFileItems)
     EVT_UPDATE_UI(wxID_SAVEAS, Kettova::OnUpdateFileItems)

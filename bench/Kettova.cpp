@@ -68,6 +68,7 @@ Kettova::Kettova()
     ShuttleGui S(this, eIsCreating);
     BuildPanes(S);
     mScriptEditor->TrackRanges(&mErrorRanges);
+    mScriptEditor->SetAutoIndent(Read(settings::AutoIndent));
     BuildMenuBar();
     BuildStatusBar();
     StartHelp();

@@ -243,6 +243,12 @@ class Kettova final : public wxFrame {
     void OnCompletionPause(wxTimerEvent& event);
     void OnCompletionChosen(wxCommandEvent& event);
 
+    // ---- indentation (bench/IndentCommands.cpp; editor/LispIndent.h) ----
+    void OnReindent(wxCommandEvent& event);
+    void OnReindentAll(wxCommandEvent& event);
+    void OnAutoIndent(wxCommandEvent& event);
+    void OnUpdateIndentItems(wxUpdateUIEvent& event);
+
     // ---- members ----
     wxStaticBox* mScriptGroup;
     wxStaticBox* mOutputGroup;

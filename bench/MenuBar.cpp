@@ -5,6 +5,7 @@
 
 #include "bench/Kettova.h"
 #include "bench/ToolImages.h"
+#include "editor/NyqTextCtrl.h"
 
 void Kettova::BuildMenuBar() {
     auto* bar = new wxMenuBar;
@@ -46,6 +47,13 @@ void Kettova::BuildMenuBar() {
     edit->AppendSeparator();
     edit->Append(wxID_FIND, _("&Find...\tCtrl+F"), wxEmptyString);
     edit->Append(IDM_COMPLETE_NAME, _("Complete &Name\tCtrl+Space"), wxEmptyString);
+    // ---- indentation ----
+    // GTK takes no Tab accelerator (wx drops it from the label): the key is named in the label,
+    // and the script editor takes Tab itself.
+    edit->Append(IDM_REINDENT, _("Re&indent (Tab)"), wxEmptyString);
+    edit->Append(IDM_REINDENT_ALL, _("Rein&dent All"), wxEmptyString);
+    edit->AppendCheckItem(IDM_AUTO_INDENT, _("Aut&o Indent"), wxEmptyString)
+        ->Check(mScriptEditor->AutoIndent());
     edit->AppendSeparator();
     edit->AppendSubMenu(goTo, _("&Go to"), wxEmptyString);
     edit->AppendSeparator();

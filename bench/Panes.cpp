@@ -139,10 +139,12 @@ void Kettova::OnAutoWrap(wxCommandEvent& event) {
     sizer->Detach(mScriptEditor);
     // An open find dialog searching the script goes on searching the new editor.
     const bool findInScript = mFindTarget == mScriptEditor;
+    const bool autoIndent = mScriptEditor->AutoIndent();
     delete mScriptEditor;
 
     mScriptEditor =
         MakePaneText(pane, _("Script"), kScriptEditorName, IDC_SCRIPT_TEXT, ScriptEditorStyle());
+    mScriptEditor->SetAutoIndent(autoIndent);
     sizer->Add(mScriptEditor, 1, wxEXPAND, 0);
     sizer->Layout();
     if (findInScript) {

@@ -71,6 +71,9 @@ inline constexpr PlaceSetting PlotPlace{{"Kettova/Plot/X", -1},
 inline constexpr TextSetting ManualFolder{"Kettova/ManualFolder", "/usr/share/doc/nyquist/doc"};
 inline constexpr TextSetting WordListFile{"Kettova/WordListFile",
                                           "/usr/share/nyquist/jnyqide/NyquistWords.txt"};
+
+// ---- indentation: Enter and Tab indent the script (bench/IndentCommands.cpp) ----
+inline constexpr FlagSetting AutoIndent{"Kettova/AutoIndent", true};
 }  // namespace settings
 
 // Reads from gPrefs. A missing key, or a stored value that is not a whole number (for a flag

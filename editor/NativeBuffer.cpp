@@ -88,6 +88,10 @@ void NyqTextCtrl::Native::Select(EditHistory::Selection sel) {
     gtk_text_view_scroll_mark_onscreen(mView, gtk_text_buffer_get_insert(mBuffer));
 }
 
+void NyqTextCtrl::Native::ShowCaret() {
+    gtk_text_view_scroll_mark_onscreen(mView, gtk_text_buffer_get_insert(mBuffer));
+}
+
 void NyqTextCtrl::Native::Insert(long pos, const std::wstring& text) {
     EncodeUtf8(text, mScratchUtf8);
     GtkTextIter at;
@@ -100,6 +104,14 @@ void NyqTextCtrl::Native::Delete(long pos, long count) {
     gtk_text_buffer_get_iter_at_offset(mBuffer, &from, gint(pos));
     gtk_text_buffer_get_iter_at_offset(mBuffer, &to, gint(pos + count));
     gtk_text_buffer_delete(mBuffer, &from, &to);
+}
+
+void NyqTextCtrl::Native::BeginUserAction() {
+    gtk_text_buffer_begin_user_action(mBuffer);
+}
+
+void NyqTextCtrl::Native::EndUserAction() {
+    gtk_text_buffer_end_user_action(mBuffer);
 }
 
 bool NyqTextCtrl::Native::Editable() const {

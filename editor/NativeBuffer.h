@@ -35,9 +35,14 @@ class NyqTextCtrl::Native {
     // ---- for the edit history ----
     EditHistory::Selection GetSelection() const;
     void Select(EditHistory::Selection sel);
+    // Scrolls the caret into view.
+    void ShowCaret();
     void Insert(long pos, const std::wstring& text);
     void Delete(long pos, long count);
     bool Editable() const;
+    // Brackets edits that make one user action (one undo step), as a key's do.
+    void BeginUserAction();
+    void EndUserAction();
     // The character at `pos` (< the text's length), read from the buffer itself.
     wchar_t CharAt(long pos) const;
     // The whole text as the buffer holds it, in UTF-8.

@@ -201,10 +201,21 @@ void NyqTextCtrl::OnChar(wxKeyEvent& event) {
         ChooseLineAt(GetInsertionPoint());
         return;
     }
-    event.Skip();
     if (mHighlightOpen >= 0 && !KeyLeavesTextAlone(event.GetKeyCode())) {
         RemoveHighlight();
     }
+    // Enter and Tab with auto indent (plain, or Enter with Shift as the toolkit takes it).
+    const int mods = event.GetModifiers();
+    if (mAutoIndent && IsEditable() && TextIsKept() && (mods & ~wxMOD_SHIFT) == 0) {
+        if ((code == WXK_RETURN || code == WXK_NUMPAD_ENTER) && InsertIndentedLineBreak()) {
+            return;
+        }
+        if (code == WXK_TAB && mods == 0) {
+            ReindentSelection();
+            return;
+        }
+    }
+    event.Skip();
 }
 
 void NyqTextCtrl::OnLeftDoubleClick(wxMouseEvent& event) {

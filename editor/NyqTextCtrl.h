@@ -10,6 +10,7 @@
 
 #include "editor/EditHistory.h"
 #include "editor/GapText.h"
+#include "editor/LispIndent.h"
 #include "editor/ParenIndex.h"
 #include "editor/ParenScan.h"
 #include "editor/SexprMoves.h"
@@ -89,6 +90,19 @@ class NyqTextCtrl : public wxTextCtrl {
     bool CanRedo() const override;
     void Redo() override;
 
+    // ---- indentation (NyqTextCtrlIndent.cpp, LispIndent.h) ----
+    // With auto indent on (the window sets it from its setting), Enter puts the new line's
+    // indentation after the line end (removing the blanks left at the end of the line) and
+    // Tab reindents; off, both keys do what the toolkit does.
+    void SetAutoIndent(bool on) { mAutoIndent = on; }
+    bool AutoIndent() const { return mAutoIndent; }
+    // Reindents every line the selection touches, or the caret's line (Tab): one undo step,
+    // only leading blanks change, the caret and the selection keep their place in the text
+    // (at the indentation when they were inside it). False where nothing changed.
+    bool ReindentSelection();
+    // Reindents the whole text as one undo step.
+    bool ReindentAll();
+
   protected:
     // SetValue and ChangeValue (a file loaded, the editor re-created) start a fresh history.
     void DoSetValue(const wxString& value, int flags) override;
@@ -135,6 +149,12 @@ class NyqTextCtrl : public wxTextCtrl {
     void FinishProgramStep();
     // Applies one edit of a step to the native buffer, forwards or backwards.
     void Replay(const EditHistory::Edit& edit, bool forwards);
+
+    // ---- indentation (NyqTextCtrlIndent.cpp) ----
+    // Enter with auto indent; false where the toolkit's own Enter is wanted (in a string).
+    bool InsertIndentedLineBreak();
+    // Applies `changes` (in order) as one undo step of its own; the selection follows its text.
+    void ApplyIndentChanges(const std::vector<IndentChange>& changes);
 
     void OnChar(wxKeyEvent& event);
     void OnKeyUp(wxKeyEvent& event);
@@ -184,6 +204,10 @@ class NyqTextCtrl : public wxTextCtrl {
     // The next user step came through the clipboard.
     bool mClipboardStep = false;
     bool mProgramStepQueued = false;
+    // The next user step stands alone: it joins no typing run (an indentation key).
+    bool mStandaloneStep = false;
+
+    bool mAutoIndent = false;
 
     wxDECLARE_EVENT_TABLE();
 };

@@ -36,9 +36,10 @@ void NyqTextCtrl::FinishStep() {
     if (!mHistory.IsOpen()) {
         return;
     }
-    mHistory.Close(mNative->GetSelection(), mStepByUser, mClipboardStep);
+    mHistory.Close(mNative->GetSelection(), mStepByUser, mClipboardStep || mStandaloneStep);
     if (mStepByUser) {
         mClipboardStep = false;
+        mStandaloneStep = false;
     }
 }
 

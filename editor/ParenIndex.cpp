@@ -1,6 +1,7 @@
 #include "editor/ParenIndex.h"
 
 #include <algorithm>
+#include <climits>
 #include <sstream>
 
 namespace {
@@ -536,5 +537,44 @@ ParenIndex::Lexical ParenIndex::LexicalAt(const GapText& text, long pos) const {
             return Lexical::Comment;
         default:
             return Lexical::Code;
+    }
+}
+
+// ---- for indentation ---------------------------------------------------------------------------
+
+long ParenIndex::OutermostOpen(long pos) const {
+    // The last block that starts at or before `pos` with no paren open: no '(' before it
+    // encloses `pos`.
+    long from = 0;
+    long start = 0;
+    for (const Block& block : mBlocks) {
+        if (start > pos) {
+            break;
+        }
+        if (block.depth == 0) {
+            from = start;
+        }
+        start += long(block.length);
+    }
+    // From there, top-level form by top-level form.
+    auto nextKey = [](const ParenMap& map, long x, size_t* at) {
+        *at = map.LowerBound(x);
+        return *at < map.mSize ? long(map.Real(map.mEntries[*at].key)) : LONG_MAX;
+    };
+    for (long x = from;;) {
+        size_t at = 0, atLeft = 0;
+        const long open = nextKey(mOpenToClose, x, &at);
+        const long left = nextKey(mUnmatchedOpens, x, &atLeft);
+        if (std::min(open, left) >= pos) {
+            return -1;
+        }
+        if (left < open) {
+            return left;  // never closed: it holds the rest of the text
+        }
+        const long close = mOpenToClose.Real(mOpenToClose.mEntries[at].value);
+        if (close >= pos) {
+            return open;
+        }
+        x = close + 1;
     }
 }

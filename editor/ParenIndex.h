@@ -72,6 +72,12 @@ class ParenIndex {
     // no '(' there (in code).
     long PairedClose(long open) const;
 
+    // ---- for indentation (LispIndent.cpp) ----
+    // The outermost '(' enclosing `pos` (the start of the top-level form around it); -1 at top
+    // level. Steps over the top-level forms of at most one block (the last that starts with no
+    // paren open), so it costs little anywhere in a big text.
+    long OutermostOpen(long pos) const;
+
   private:
     struct Block {
         size_t length;

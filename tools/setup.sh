@@ -23,7 +23,7 @@ done
 
 packages=(cmake make g++ pkg-config libwxgtk3.2-dev libgtk-3-dev xvfb xauth nyquist
           libgtest-dev libgmock-dev fonts-dejavu-core openbox
-          libsndfile1-dev portaudio19-dev clang-format
+          libsndfile1-dev portaudio19-dev clang-format emacs-nox
           librsvg2-bin dpkg-dev file lintian desktop-file-utils)
 missing=()
 for p in "${packages[@]}"; do

@@ -184,6 +184,30 @@ TEST_F(CommandTest, AcceleratorF8ReachesTheEditorFromTheKeyboard) {
         << script->GetInsertionPoint();
 }
 
+// Tab (Edit > Reindent's key) and Enter in the workbench's script editor, Auto Indent being on
+// by default; with the output view focused Tab leaves the script alone.
+TEST_F(CommandTest, TabAndEnterIndentTheScriptFromTheKeyboard) {
+    NyqTextCtrl* script = p->ScriptEditor();
+    script->SetValue("(defun f (x)\n(g x))");
+    ASSERT_TRUE(Focus(script));
+    script->SetInsertionPoint(15);
+    Settle();
+    wxUIActionSimulator sim;
+    sim.Char(WXK_TAB);
+    EXPECT_TRUE(WaitFor([script] { return script->GetValue() == "(defun f (x)\n  (g x))"; }))
+        << script->GetValue();
+    EXPECT_EQ(17, script->GetInsertionPoint());
+    script->SetInsertionPoint(script->GetLastPosition() - 2);  // "(g x|)"
+    sim.Char(WXK_RETURN);
+    EXPECT_TRUE(WaitFor([script] { return script->GetValue() == "(defun f (x)\n  (g x\n     ))"; }))
+        << script->GetValue();
+    script->SetValue("(defun f (x)\n(g x))");
+    ASSERT_TRUE(Focus(p->OutputView()));
+    sim.Char(WXK_TAB);
+    Settle();
+    EXPECT_EQ("(defun f (x)\n(g x))", script->GetValue());
+}
+
 TEST_F(CommandTest, CtrlFOpensAndClosesTheFindDialogOnTheFocusedPane) {
     ASSERT_TRUE(Focus(p->OutputView()));
     wxUIActionSimulator sim;

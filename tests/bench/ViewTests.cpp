@@ -304,6 +304,9 @@ TEST_F(ViewTest, MenuBarHasEveryItemInOrder) {
         {nullptr, 0, wxITEM_SEPARATOR},
         {"&Find...\tCtrl+F", wxID_FIND, wxITEM_NORMAL},
         {"Complete &Name\tCtrl+Space", IDM_COMPLETE_NAME, wxITEM_NORMAL},
+        {"Re&indent (Tab)", IDM_REINDENT, wxITEM_NORMAL},
+        {"Rein&dent All", IDM_REINDENT_ALL, wxITEM_NORMAL},
+        {"Aut&o Indent", IDM_AUTO_INDENT, wxITEM_CHECK},
         {nullptr, 0, wxITEM_SEPARATOR},
         {"&Go to", -1, wxITEM_NORMAL},
         {nullptr, 0, wxITEM_SEPARATOR},
@@ -382,7 +385,7 @@ TEST_F(ViewTest, MenuBarHasEveryItemInOrder) {
 #define CHECK_MENU(menu, items) check(menu, items, sizeof(items) / sizeof(items[0]))
     CHECK_MENU(bar->GetMenu(0), file);
     CHECK_MENU(bar->GetMenu(1), edit);
-    CHECK_MENU(bar->GetMenu(1)->FindItemByPosition(13)->GetSubMenu(), goTo);
+    CHECK_MENU(bar->GetMenu(1)->FindItemByPosition(16)->GetSubMenu(), goTo);
     CHECK_MENU(bar->GetMenu(2), view);
     CHECK_MENU(bar->GetMenu(2)->FindItemByPosition(8)->GetSubMenu(), toolbar);
     CHECK_MENU(bar->GetMenu(3), run);
@@ -390,6 +393,30 @@ TEST_F(ViewTest, MenuBarHasEveryItemInOrder) {
 #undef CHECK_MENU
     EXPECT_TRUE(bar->IsChecked(IDM_AUTO_LOAD_LAST));
     EXPECT_FALSE(bar->IsChecked(IDM_AUTO_WRAP));
+    EXPECT_TRUE(bar->IsChecked(IDM_AUTO_INDENT));  // on by default
+}
+
+// Edit > Auto Indent: stored at once, and kept by an editor that Auto Wrap makes anew.
+TEST_F(ViewTest, AutoIndentIsStoredAndOutlivesTheEditor) {
+    Kettova* w = MakeWindow();
+    KettovaProbe p(w);
+    EXPECT_TRUE(p.ScriptEditor()->AutoIndent());
+    p.Command(IDM_AUTO_INDENT, false);
+    EXPECT_FALSE(p.ScriptEditor()->AutoIndent());
+    EXPECT_EQ(0, Stored(settings::AutoIndent));
+    p.Command(IDM_AUTO_WRAP, !p.WrapLines());
+    EXPECT_FALSE(p.ScriptEditor()->AutoIndent());
+    p.Command(IDM_AUTO_INDENT, true);
+    EXPECT_TRUE(p.ScriptEditor()->AutoIndent());
+    EXPECT_EQ(1, Stored(settings::AutoIndent));
+    // Reindent All and Reindent act on the script editor.
+    p.ScriptEditor()->SetValue("(defun f ()\n(g))");
+    p.Command(IDM_REINDENT_ALL);
+    EXPECT_EQ("(defun f ()\n  (g))", p.ScriptEditor()->GetValue());
+    p.ScriptEditor()->SetValue("(defun f ()\n(g))");
+    p.ScriptEditor()->SetInsertionPoint(13);
+    p.Command(IDM_REINDENT);
+    EXPECT_EQ("(defun f ()\n  (g))", p.ScriptEditor()->GetValue());
 }
 
 TEST_F(ViewTest, ToolbarRebuildKeepsTheToolsAndRefitsTheWindow) {
