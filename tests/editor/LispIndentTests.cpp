@@ -175,9 +175,7 @@ TEST(LispIndent, LeavesLinesInsideBarSymbolsAlone) {
     ParenMap opens, closes;
     ParenIndex index(opens, closes);
     index.Refresh(gap);
-    if (index.LexicalAt(gap, 8) == ParenIndex::Lexical::Code) {
-        GTEST_SKIP() << "the paren scan does not read |...| symbols yet";
-    }
+    ASSERT_EQ(ParenIndex::Lexical::String, index.LexicalAt(gap, 8));
     EXPECT_EQ("(foo |a\n   b| c\n     d)", Narrow(IndentText(text)));
 }
 
