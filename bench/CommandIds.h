@@ -38,3 +38,9 @@ enum {
     IDC_DEFINITIONS_PAUSE = 20105,
     IDC_REFERENCE_WAIT = 20106,
 };
+
+// ---- everyday editing: comment lines, replace, recent scripts ----
+enum {
+    IDM_COMMENT_LINES = 20210,
+    IDM_OPEN_RECENT = 20211,  // the File menu's submenu item
+};
