@@ -239,6 +239,17 @@ class PlotWorkbenchTest : public BenchTest {
         SetActiveProject(nullptr);
         BenchTest::TearDown();
     }
+    // Goes with a script of two plots, typed in the focused script editor; the Plot window,
+    // once it is on the screen (null if it never is).
+    PlotWindow* RunTwoPlots(const KettovaProbe& p) {
+        p.ScriptEditor()->ChangeValue("(s-plot (osc 60 0.01))\n(s-plot (osc 60 0.5) 0.5 200)\n");
+        EXPECT_TRUE(Focus(p.ScriptEditor()));
+        p.Command(IDM_RUN_GO);
+        PlotWindow* plots = p.Plots();
+        const bool shown = plots && WaitFor([plots] { return plots->IsShownOnScreen(); });
+        EXPECT_TRUE(shown) << "no Plot window on the screen";
+        return shown ? plots : nullptr;
+    }
     SonavelProject* project = nullptr;
 };
 
@@ -252,12 +263,8 @@ TEST_F(PlotWorkbenchTest, GoWithSPlotOpensThePlotWindowAndTypingGoesOn) {
     EXPECT_EQ("1\n", p.OutputView()->GetValue());
     EXPECT_EQ(nullptr, p.Plots()) << "a run without s-plot opened the Plot window";
 
-    p.ScriptEditor()->ChangeValue("(s-plot (osc 60 0.01))\n(s-plot (osc 60 0.5) 0.5 200)\n");
-    ASSERT_TRUE(Focus(p.ScriptEditor()));
-    p.Command(IDM_RUN_GO);
-    PlotWindow* plots = p.Plots();
+    PlotWindow* plots = RunTwoPlots(p);
     ASSERT_NE(nullptr, plots);
-    ASSERT_TRUE(WaitFor([plots] { return plots->IsShownOnScreen(); }));
     ASSERT_EQ(2u, plots->GetPlotCount());
     EXPECT_EQ(200u, plots->GetPlot(0)->Size());
     EXPECT_EQ(441u, plots->GetPlot(1)->Size());
@@ -322,12 +329,8 @@ TEST_F(PlotWorkbenchTest, ThePlotWindowIsSeenBesideOrAboveTheWorkbenchAfterTheRu
         w->SetSize(bench);
         WaitFor([&] { return w->GetRect().GetSize() == bench.GetSize(); }, 1000);
         Settle();
-        p.ScriptEditor()->ChangeValue("(s-plot (osc 60 0.01))\n(s-plot (osc 60 0.5) 0.5 200)\n");
-        ASSERT_TRUE(Focus(p.ScriptEditor()));
-        p.Command(IDM_RUN_GO);
-        PlotWindow* plots = p.Plots();
+        PlotWindow* plots = RunTwoPlots(p);
         ASSERT_NE(nullptr, plots);
-        ASSERT_TRUE(WaitFor([plots] { return plots->IsShownOnScreen(); }));
         // What the window manager does with the run's raise comes after the run.
         WaitFor([] { return false; }, 500);
         const wxRect benchNow = w->GetScreenRect();
