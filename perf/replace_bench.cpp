@@ -89,8 +89,8 @@ int main(int argc, char** argv) {
     Drain();
 
     auto* frame = new wxFrame(nullptr, wxID_ANY, "wxTextCtrl", wxDefaultPosition, wxSize(900, 700));
-    auto* bare = new wxTextCtrl(frame, wxID_ANY, wxEmptyString, wxDefaultPosition, wxDefaultSize,
-                                kStyle);
+    auto* bare =
+        new wxTextCtrl(frame, wxID_ANY, wxEmptyString, wxDefaultPosition, wxDefaultSize, kStyle);
     frame->Show();
     Drain();
 
@@ -122,9 +122,10 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "Replace All did not give the expected text\n");
         return 1;
     }
-    std::printf("Replace All of %zu whole-word matches in a %zu-character script, median of %d "
-                "rounds\n\n",
-                kMatches, size_t(code.length()), rounds);
+    std::printf(
+        "Replace All of %zu whole-word matches in a %zu-character script, median of %d "
+        "rounds\n\n",
+        kMatches, size_t(code.length()), rounds);
     std::printf("| | ms | / bare SetValue |\n|---|---:|---:|\n");
     std::printf("| bare text control: SetValue(result) | %.1f | 1.00 |\n", Median(floor));
     std::printf("| workbench: Replace All (the dialog's event) | %.1f | %.2f |\n", Median(ours),

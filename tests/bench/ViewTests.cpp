@@ -282,6 +282,7 @@ TEST_F(ViewTest, MenuBarHasEveryItemInOrder) {
     const Item file[] = {
         {"&New\tCtrl+N", wxID_NEW, wxITEM_NORMAL},
         {"&Open...\tCtrl+O", wxID_OPEN, wxITEM_NORMAL},
+        {"Open Rec&ent", -1, wxITEM_NORMAL},
         {"&Save...\tCtrl+S", wxID_SAVE, wxITEM_NORMAL},
         {"Save &As...\tCtrl+Shift+S", wxID_SAVEAS, wxITEM_NORMAL},
         {nullptr, 0, wxITEM_SEPARATOR},
@@ -302,7 +303,10 @@ TEST_F(ViewTest, MenuBarHasEveryItemInOrder) {
         {nullptr, 0, wxITEM_SEPARATOR},
         {"Select A&ll\tCtrl+A", wxID_SELECTALL, wxITEM_NORMAL},
         {nullptr, 0, wxITEM_SEPARATOR},
+        {"Co&mment Lines\tCtrl+;", IDM_COMMENT_LINES, wxITEM_NORMAL},
+        {nullptr, 0, wxITEM_SEPARATOR},
         {"&Find...\tCtrl+F", wxID_FIND, wxITEM_NORMAL},
+        {"R&eplace...\tCtrl+H", wxID_REPLACE, wxITEM_NORMAL},
         {"Complete &Name\tCtrl+Space", IDM_COMPLETE_NAME, wxITEM_NORMAL},
         {nullptr, 0, wxITEM_SEPARATOR},
         {"&Go to", -1, wxITEM_NORMAL},
@@ -380,7 +384,7 @@ TEST_F(ViewTest, MenuBarHasEveryItemInOrder) {
 #define CHECK_MENU(menu, items) check(menu, items, sizeof(items) / sizeof(items[0]))
     CHECK_MENU(bar->GetMenu(0), file);
     CHECK_MENU(bar->GetMenu(1), edit);
-    CHECK_MENU(bar->GetMenu(1)->FindItemByPosition(13)->GetSubMenu(), goTo);
+    CHECK_MENU(bar->GetMenu(1)->FindItemByPosition(16)->GetSubMenu(), goTo);
     CHECK_MENU(bar->GetMenu(2), view);
     CHECK_MENU(bar->GetMenu(2)->FindItemByPosition(8)->GetSubMenu(), toolbar);
     CHECK_MENU(bar->GetMenu(3), run);
