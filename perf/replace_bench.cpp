@@ -1,8 +1,8 @@
 // Replace All in a 4 MB script with 10,000 matches, in the workbench as a user starts it
 // (the replace dialog over the script, the event the dialog sends), against the toolkit's own
 // floor for the same change: the bare text control given the whole result with SetValue.
-// Both are timed until the event queue, idle handlers included, has drained; rounds of the two
-// alternate in one process.
+// The bare control has the script editor's style and size. All are timed until the event
+// queue, idle handlers included, has drained; their rounds alternate in one process.
 //
 //   xvfb-run -a build-perf/bin/replace_bench [rounds]
 #include <cstdio>
@@ -88,13 +88,20 @@ int main(int argc, char** argv) {
     }
     Drain();
 
-    auto* frame = new wxFrame(nullptr, wxID_ANY, "wxTextCtrl", wxDefaultPosition, wxSize(900, 700));
-    auto* bare =
-        new wxTextCtrl(frame, wxID_ANY, wxEmptyString, wxDefaultPosition, wxDefaultSize, kStyle);
+    // The bare control as the script editor is: its style, wrapping and size (GTK lays the
+    // text out again after each change, and the cost of that grows with the lines shown).
+    auto* frame = new wxFrame(nullptr, wxID_ANY, "wxTextCtrl");
+    auto* bare = new wxTextCtrl(frame, wxID_ANY, wxEmptyString, wxDefaultPosition, wxDefaultSize,
+                                editor->GetWindowStyleFlag() & (kStyle | wxTE_DONTWRAP));
+    frame->SetClientSize(editor->GetSize());
     frame->Show();
     Drain();
+    if (bare->GetSize() != editor->GetSize()) {
+        std::fprintf(stderr, "the bare control is not the script editor's size\n");
+        return 2;
+    }
 
-    std::vector<double> ours, floor;
+    std::vector<double> ours, floor, editorFloor;
     bool right = true;
     for (int round = 0; round < rounds; ++round) {
         editor->SetValue(code);
@@ -117,6 +124,14 @@ int main(int argc, char** argv) {
         bare->SetValue(result);
         Drain();
         floor.push_back(Since(start));
+
+        // The script editor's own cost of the same change, for what Replace All adds to it.
+        editor->SetValue(code);
+        Drain();
+        start = BenchClock::now();
+        editor->SetValue(result);
+        Drain();
+        editorFloor.push_back(Since(start));
     }
     if (!right) {
         std::fprintf(stderr, "Replace All did not give the expected text\n");
@@ -128,6 +143,8 @@ int main(int argc, char** argv) {
         kMatches, size_t(code.length()), rounds);
     std::printf("| | ms | / bare SetValue |\n|---|---:|---:|\n");
     std::printf("| bare text control: SetValue(result) | %.1f | 1.00 |\n", Median(floor));
+    std::printf("| script editor in the workbench: SetValue(result) | %.1f | %.2f |\n",
+                Median(editorFloor), Median(editorFloor) / Median(floor));
     std::printf("| workbench: Replace All (the dialog's event) | %.1f | %.2f |\n", Median(ours),
                 Median(ours) / Median(floor));
     window->Destroy();
