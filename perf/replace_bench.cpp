@@ -4,6 +4,10 @@
 // The bare control has the script editor's style and size. All are timed until the event
 // queue, idle handlers included, has drained; their rounds alternate in one process.
 //
+// The caret starts in the middle of the script, where Replace All leaves it and keeps it in view,
+// for which GTK lays out the text above it again; CARET_AT_START=1 starts it at the top, where
+// the bare SetValue leaves its caret, so that only the replacement itself is compared.
+//
 //   xvfb-run -a build-perf/bin/replace_bench [rounds]
 #include <cstdio>
 #include <cstdlib>
@@ -105,7 +109,8 @@ int main(int argc, char** argv) {
     bool right = true;
     for (int round = 0; round < rounds; ++round) {
         editor->SetValue(code);
-        editor->SetInsertionPoint(editor->GetLastPosition() / 2);
+        editor->SetInsertionPoint(std::getenv("CARET_AT_START") ? 0
+                                                                : editor->GetLastPosition() / 2);
         Drain();
         wxFindDialogEvent event(wxEVT_FIND_REPLACE_ALL, probe.FindDialog()->GetId());
         event.SetEventObject(probe.FindDialog());
