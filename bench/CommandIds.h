@@ -51,3 +51,9 @@ enum {
     IDM_REINDENT_ALL = 20201,
     IDM_AUTO_INDENT = 20202,
 };
+
+// ---- everyday editing: comment lines, replace, recent scripts ----
+enum {
+    IDM_COMMENT_LINES = 20210,
+    IDM_OPEN_RECENT = 20211,  // the File menu's submenu item
+};

@@ -10,6 +10,7 @@
 #include <wx/timer.h>
 
 #include "bench/Kettova.h"
+#include "editor/CommentLines.h"
 #include "editor/NyqTextCtrl.h"
 
 // clang-format off
@@ -26,6 +27,7 @@ wxBEGIN_EVENT_TABLE(Kettova, wxFrame)
     EVT_MENU(IDM_AUTO_LOAD_LAST, Kettova::OnToggleAutoLoad)
     EVT_MENU(wxID_CLOSE, Kettova::OnCloseCommand)
     EVT_MENU(IDM_FILE_RELOAD, Kettova::OnFileReload)
+    EVT_MENU_RANGE(wxID_FILE1, wxID_FILE9, Kettova::OnOpenRecent)
     EVT_MENU(wxID_UNDO, Kettova::OnEditUndo)
     EVT_MENU(wxID_REDO, Kettova::OnEditRedo)
     EVT_MENU(wxID_CUT, Kettova::OnEditCut)
@@ -34,6 +36,7 @@ wxBEGIN_EVENT_TABLE(Kettova, wxFrame)
     EVT_MENU(wxID_CLEAR, Kettova::OnEditClear)
     EVT_MENU(wxID_SELECTALL, Kettova::OnEditSelectAll)
     EVT_MENU(wxID_FIND, Kettova::OnFindCommand)
+    EVT_MENU(wxID_REPLACE, Kettova::OnReplaceCommand)
     EVT_MENU(IDM_MATCHING_PAREN, Kettova::OnMatchingParen)
     EVT_MENU(IDM_TOP_SEXPR, Kettova::OnTopSexpr)
     EVT_MENU(IDM_HIGHER_SEXPR, Kettova::OnHigherSexpr)
@@ -68,6 +71,10 @@ wxBEGIN_EVENT_TABLE(Kettova, wxFrame)
     EVT_FIND_CLOSE(wxID_ANY, Kettova::OnFindDialogEvent)
     // ---- help while writing, status bar: before the update rules (it skips) ----
     EVT_MENU(IDM_GO_TO_LINE, Kettova::OnGoToLine)
+    // ---- comment lines ----
+    EVT_MENU(IDM_COMMENT_LINES, Kettova::OnCommentLines)
+    EVT_UPDATE_UI(IDM_COMMENT_LINES, Kettova::OnUpdateCommentLines)
+    EVT_CHAR_HOOK(Kettova::OnCharHook)
     EVT_MENU(IDM_HELP_REFERENCE, Kettova::OnHelpReference)
     EVT_MENU(IDM_COMPLETE_NAME, Kettova::OnCompleteName)
     EVT_LISTBOX_DCLICK(IDC_COMPLETION_LIST, Kettova::OnCompletionChosen)
@@ -188,6 +195,67 @@ void Kettova::OnGoToLine(wxCommandEvent&) {
                                       answer, lines),
                      _("Go to Line"), wxOK | wxICON_ERROR, this);
     }
+}
+
+// ---- comment lines ----
+
+void Kettova::OnCommentLines(wxCommandEvent&) {
+    NyqTextCtrl* editor = mScriptEditor;
+    if (!editor->IsEditable()) {
+        return;
+    }
+    const GapText& text = editor->ScanText();
+    long from = 0, to = 0;
+    editor->GetSelection(&from, &to);
+    const long caretPos = editor->GetInsertionPoint();
+    const long length = long(text.Length());
+    from = std::clamp(from, 0L, length);
+    to = std::clamp(to, from, length);
+    // A selection that ends at the start of a line does not take that line in.
+    long last = to > from && text.At(size_t(to - 1)) == '\n' ? to - 1 : to;
+    long start = from;
+    while (start > 0 && text.At(size_t(start - 1)) != '\n') {
+        --start;
+    }
+    long end = std::max(last, start);
+    while (end < length && text.At(size_t(end)) != '\n') {
+        ++end;
+    }
+    const wxString lines = editor->GetRange(start, end);
+    long caret = std::clamp(caretPos, start, end) - start;
+    const std::wstring toggled =
+        ToggleLineComments(std::wstring_view(lines.wc_str(), lines.length()), &caret);
+    if (toggled == std::wstring_view(lines.wc_str(), lines.length())) {
+        return;
+    }
+    // One replacement: one step of Undo.
+    editor->Replace(start, end, wxString(toggled));
+    if (from != to) {
+        editor->SetSelection(start, start + long(toggled.size()));
+    } else {
+        editor->SetInsertionPoint(start + caret);
+    }
+}
+
+// GTK's text view takes Ctrl+; for its emoji chooser before the menu sees it: the window takes
+// the key first.
+void Kettova::OnCharHook(wxKeyEvent& event) {
+    if (event.GetKeyCode() == ';' && event.GetModifiers() == wxMOD_CONTROL) {
+        wxUpdateUIEvent state(IDM_COMMENT_LINES);
+        state.SetEventObject(this);
+        ProcessWindowEvent(state);
+        if (!state.GetSetEnabled() || state.GetEnabled()) {
+            wxCommandEvent command(wxEVT_MENU, IDM_COMMENT_LINES);
+            command.SetEventObject(this);
+            ProcessWindowEvent(command);
+        }
+        return;
+    }
+    event.Skip();
+}
+
+void Kettova::OnUpdateCommentLines(wxUpdateUIEvent& event) {
+    event.Enable(mScriptEditor->GetParent()->IsShown() && mScriptEditor->IsEditable());
 }
 
 // ---- update rules ----

@@ -19,6 +19,7 @@
 class HelpState;
 class NyqTextCtrl;
 struct FileStamp;
+struct FindRequest;
 class NyquistEffect;
 class PlotWindow;
 struct PlotData;
@@ -29,6 +30,7 @@ struct ChunkPlan;
 class ShuttleGui;
 class wxSplitterWindow;
 class wxInfoBar;
+class wxMenu;
 class wxStaticBox;
 class wxTimerEvent;
 class wxUpdateUIEvent;
@@ -135,6 +137,13 @@ class Kettova final : public wxFrame {
     void OnToggleAutoLoad(wxCommandEvent& event);
     void OnCloseCommand(wxCommandEvent& event);
 
+    // ---- File > Open Recent (files/ScriptFiles.cpp; the list: files/RecentFiles.h) ----
+    // Puts `path` first in the list; ForgetRecentFile takes it out.
+    void NoteRecentFile(const wxString& path);
+    void ForgetRecentFile(const wxString& path);
+    void FillRecentMenu();
+    void OnOpenRecent(wxCommandEvent& event);
+
     // ---- another program's changes to the script's file (files/ScriptFiles.cpp) ----
     enum class OverwriteAnswer { Write, SaveAs, Cancel };
     // Remembers what the file held as the editor read or wrote it.
@@ -159,9 +168,13 @@ class Kettova final : public wxFrame {
     void RemoveRecoveryCopy();
     void OfferRecoveryCopies();
 
-    // ---- find (files/Find.cpp) ----
+    // ---- find and replace (files/Find.cpp) ----
     void OnFindCommand(wxCommandEvent& event);
+    void OnReplaceCommand(wxCommandEvent& event);
+    // Opens the dialog over the focused pane, in its replace form only over the script.
+    void OpenFindDialog(bool replace);
     void OnFindDialogEvent(wxFindDialogEvent& event);
+    void ReplaceAllIn(NyqTextCtrl* target, const FindRequest& request, const wxString& with);
 
     // ---- font and about (files/FontAndAbout.cpp) ----
     void OnSelectFont(wxCommandEvent& event);
@@ -221,6 +234,10 @@ class Kettova final : public wxFrame {
     void OnUpdateCaretStatus(wxUpdateUIEvent& event);
     // Edit > Go to > Line... (bench/Commands.cpp).
     void OnGoToLine(wxCommandEvent& event);
+    // Edit > Comment Lines: the lines the selection touches, or the caret's (bench/Commands.cpp).
+    void OnCommentLines(wxCommandEvent& event);
+    void OnUpdateCommentLines(wxUpdateUIEvent& event);
+    void OnCharHook(wxKeyEvent& event);
 
     // ---- help while writing: signature hint, F1, completion (help/) ----
     // help/SignatureHint.cpp: the knowledge read at first need, the hint at the caret.
@@ -279,8 +296,9 @@ class Kettova final : public wxFrame {
     // What the script's file held when the editor last read or wrote it (shared: the pointer
     // deletes it as files/ made it, where the window's own code does not know the type).
     std::shared_ptr<FileStamp> mDiskStamp;
-    bool mDiskNotice;    // the notice line tells of the file on disk
-    bool mCheckingDisk;  // a save or a look at the file is under way
+    bool mDiskNotice;               // the notice line tells of the file on disk
+    bool mCheckingDisk;             // a save or a look at the file is under way
+    wxMenu* mRecentMenu = nullptr;  // File > Open Recent
     RecoveryStore* mRecoveryStore;
     RecoveryTimer* mRecoveryTimer;
     // Lines dropped so far from the top of the output view, which keeps only the latest

@@ -14,6 +14,8 @@ void Kettova::BuildMenuBar() {
     auto* file = new wxMenu;
     file->Append(wxID_NEW, "&New\tCtrl+N", wxEmptyString);
     file->Append(wxID_OPEN, "&Open...\tCtrl+O", wxEmptyString);
+    mRecentMenu = new wxMenu;
+    file->Append(IDM_OPEN_RECENT, "Open Rec&ent", mRecentMenu);
     file->Append(wxID_SAVE, "&Save...\tCtrl+S", wxEmptyString);
     file->Append(wxID_SAVEAS, "Save &As...\tCtrl+Shift+S", wxEmptyString);
     file->AppendSeparator();
@@ -45,7 +47,10 @@ void Kettova::BuildMenuBar() {
     edit->AppendSeparator();
     edit->Append(wxID_SELECTALL, _("Select A&ll\tCtrl+A"), wxEmptyString);
     edit->AppendSeparator();
+    edit->Append(IDM_COMMENT_LINES, _("Co&mment Lines\tCtrl+;"), wxEmptyString);
+    edit->AppendSeparator();
     edit->Append(wxID_FIND, _("&Find...\tCtrl+F"), wxEmptyString);
+    edit->Append(wxID_REPLACE, _("R&eplace...\tCtrl+H"), wxEmptyString);
     edit->Append(IDM_COMPLETE_NAME, _("Complete &Name\tCtrl+Space"), wxEmptyString);
     // ---- indentation ----
     // GTK takes no Tab accelerator (wx drops it from the label): the key is named in the label,
@@ -97,6 +102,7 @@ void Kettova::BuildMenuBar() {
     bar->Append(help, "Help");
 
     SetMenuBar(bar);
+    FillRecentMenu();
 }
 
 void Kettova::RecreateToolbar(bool large) {

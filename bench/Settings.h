@@ -60,6 +60,9 @@ inline constexpr FlagSetting FindCase{"Kettova/Find/Case", false};
 inline constexpr PlaceSetting WindowPlace{WindowX, WindowY, WindowWidth, WindowHeight,
                                           WindowMaximized};
 
+// ---- File > Open Recent (files/RecentFiles.h): the paths, latest first ----
+inline constexpr TextSetting RecentFiles{"Kettova/RecentFiles"};
+
 // ---- the Plot window (bench/plot/PlotWindow.cpp) ----
 inline constexpr PlaceSetting PlotPlace{{"Kettova/Plot/X", -1},
                                         {"Kettova/Plot/Y", -1},

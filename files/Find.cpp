@@ -1,4 +1,7 @@
 // Find: the modeless find dialog over one pane, and the search it asks for.
+#include <algorithm>
+#include <vector>
+
 #include <wx/fdrepdlg.h>
 #include <wx/intl.h>
 #include <wx/msgdlg.h>
@@ -38,20 +41,42 @@ struct CaretState {
 }  // namespace
 
 void Kettova::OnFindCommand(wxCommandEvent&) {
-    // The command toggles the dialog; closing it this way keeps the stored options.
+    OpenFindDialog(false);
+}
+
+void Kettova::OnReplaceCommand(wxCommandEvent&) {
+    OpenFindDialog(true);
+}
+
+void Kettova::OpenFindDialog(bool replace) {
+    // The command toggles its dialog; closing it this way keeps the stored options. The other
+    // form's command swaps it for its own.
+    // Swapping forms keeps the pane searched unless the focus is in the other one now.
+    NyqTextCtrl* const searched = mFindTarget;
     if (mFindDialog) {
+        const bool wasReplace = (mFindDialog->GetWindowStyle() & wxFR_REPLACEDIALOG) != 0;
         // A top-level window goes through the toolkit's deferred destruction: it may still
         // have events of its own pending.
         mFindDialog->Destroy();
         mFindDialog = nullptr;
         mFindTarget = nullptr;
-        return;
+        if (wasReplace == replace) {
+            return;
+        }
     }
     wxWindow* focus = wxWindow::FindFocus();
     if (focus != mScriptEditor && focus != mOutputView) {
+        focus = searched;
+    }
+    if (!focus) {
         return;
     }
-    mFindTarget = static_cast<NyqTextCtrl*>(focus);
+    auto* pane = static_cast<NyqTextCtrl*>(focus);
+    if (replace && !pane->IsEditable()) {
+        TellInHintField(_("The output cannot be changed: Replace works in the script."));
+        return;
+    }
+    mFindTarget = pane;
 
     int flags = 0;
     if (Read(settings::FindDown)) {
@@ -65,12 +90,15 @@ void Kettova::OnFindCommand(wxCommandEvent&) {
     }
     mFindSettings.SetFlags(flags);
 
-    mFindDialog = new wxFindReplaceDialog(this, &mFindSettings, _("Find dialog"), wxFR_NOWHOLEWORD);
+    mFindDialog = replace ? new wxFindReplaceDialog(this, &mFindSettings, _("Replace dialog"),
+                                                    wxFR_REPLACEDIALOG)
+                          : new wxFindReplaceDialog(this, &mFindSettings, _("Find dialog"));
     mFindDialog->Show();
 }
 
 void Kettova::OnFindDialogEvent(wxFindDialogEvent& event) {
-    if (event.GetEventType() == wxEVT_FIND_CLOSE) {
+    const wxEventType type = event.GetEventType();
+    if (type == wxEVT_FIND_CLOSE) {
         event.GetDialog()->Destroy();
         const int flags = mFindSettings.GetFlags();
         Write(settings::FindDown, (flags & wxFR_DOWN) != 0);
@@ -92,7 +120,31 @@ void Kettova::OnFindDialogEvent(wxFindDialogEvent& event) {
     request.start = target->GetInsertionPoint();
     request.down = (event.GetFlags() & wxFR_DOWN) != 0;
     request.matchCase = (event.GetFlags() & wxFR_MATCHCASE) != 0;
-    request.findNext = event.GetEventType() == wxEVT_FIND_NEXT;
+    request.wholeWord = (event.GetFlags() & wxFR_WHOLEWORD) != 0;
+    request.findNext = type == wxEVT_FIND_NEXT;
+
+    if (type == wxEVT_FIND_REPLACE || type == wxEVT_FIND_REPLACE_ALL) {
+        if (!target->IsEditable()) {
+            TellInHintField(_("The output cannot be changed: Replace works in the script."));
+            return;
+        }
+        if (type == wxEVT_FIND_REPLACE_ALL) {
+            ReplaceAllIn(target, request, event.GetReplaceString());
+            return;
+        }
+        // The selection is replaced when it is a match; either way the next match is selected.
+        long from = 0, to = 0;
+        target->GetSelection(&from, &to);
+        const long around = std::max(0L, from - 1);
+        const wxString near = target->GetRange(around, std::min(target->GetLastPosition(), to + 1));
+        if (from != to && IsMatchAt(near, from - around, to - from, request)) {
+            const wxString with = event.GetReplaceString();
+            target->Replace(from, to, with);
+            request.start = request.down ? from + long(with.length()) : from;
+            // Upwards, the match the replacement itself may make at `from` is stepped over.
+            request.findNext = !request.down;
+        }
+    }
     const long pos = FindInText(target->GetValue(), request);
 
     if (pos < 0) {
@@ -106,4 +158,41 @@ void Kettova::OnFindDialogEvent(wxFindDialogEvent& event) {
     }
     target->SetInsertionPoint(pos);
     target->SetSelection(pos, pos + static_cast<long>(request.what.length()));
+}
+
+// Every match at once, as one replacement of the stretch from the first match to the end of
+// the last: one step of Undo, and one change of the text whatever the number of matches.
+void Kettova::ReplaceAllIn(NyqTextCtrl* target, const FindRequest& request, const wxString& with) {
+    const wxString text = target->GetValue();
+    const std::vector<long> found = FindAllInText(text, request);
+    if (found.empty()) {
+        TellInHintField(
+            wxString::Format(_("Nothing replaced: \"%s\" was not found."), request.what));
+        return;
+    }
+    const long length = static_cast<long>(request.what.length());
+    const long first = found.front();
+    const long end = found.back() + length;
+    wxString stretch;
+    stretch.reserve(static_cast<size_t>(end - first) +
+                    found.size() * std::max<size_t>(with.length(), size_t(length)));
+    // The caret stays with the text it was at; inside a match it goes to its start.
+    const long caret = target->GetInsertionPoint();
+    long newCaret = caret;
+    long copied = first;
+    for (const long pos : found) {
+        stretch.append(text, static_cast<size_t>(copied), static_cast<size_t>(pos - copied));
+        stretch.append(with);
+        copied = pos + length;
+        if (caret >= copied) {
+            newCaret += static_cast<long>(with.length()) - length;
+        } else if (caret > pos) {
+            newCaret -= caret - pos;
+        }
+    }
+    target->Replace(first, end, stretch);
+    target->SetInsertionPoint(newCaret);
+    TellInHintField(wxString::Format(wxPLURAL("Replaced %zu occurrence of \"%s\".",
+                                              "Replaced %zu occurrences of \"%s\".", found.size()),
+                                     found.size(), request.what));
 }

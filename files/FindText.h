@@ -1,6 +1,8 @@
 // The search behind the find dialog, on plain text: no window needed.
 #pragma once
 
+#include <vector>
+
 #include <wx/string.h>
 
 struct FindRequest {
@@ -8,6 +10,9 @@ struct FindRequest {
     long start = 0;     // the caret: where the search begins
     bool down = false;  // forwards from the caret, else backwards
     bool matchCase = false;
+    // Only where `what` is not part of a longer name: no symbol character of Lisp right
+    // before or after it (where `what` itself begins or ends with one).
+    bool wholeWord = false;
     bool findNext = false;  // the same string again: step over the match at the caret
 };
 
@@ -17,3 +22,10 @@ struct FindRequest {
 // by character (positions stay those of `text`), with Unicode's case rules whatever the C
 // library's locale is.
 long FindInText(const wxString& text, const FindRequest& request);
+
+// Every match in the whole text, from its start, none overlapping the one before; `start`,
+// `down` and `findNext` play no part.
+std::vector<long> FindAllInText(const wxString& text, const FindRequest& request);
+
+// Whether the `length` characters at `pos` are a match (the selection Replace replaces).
+bool IsMatchAt(const wxString& text, long pos, long length, const FindRequest& request);

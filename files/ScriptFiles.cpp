@@ -4,6 +4,7 @@
 #include <wx/filedlg.h>
 #include <wx/infobar.h>
 #include <wx/intl.h>
+#include <wx/menu.h>
 #include <wx/msgdlg.h>
 #include <wx/sizer.h>
 
@@ -11,6 +12,7 @@
 #include "bench/Settings.h"
 #include "editor/NyqTextCtrl.h"
 #include "files/FileNotice.h"
+#include "files/RecentFiles.h"
 #include "files/Recovery.h"
 #include "files/ScriptText.h"
 
@@ -190,6 +192,7 @@ bool Kettova::SaveScriptTo(const wxString& path, bool overwriting) {
     mScriptFormat = format;
     mEditorHoldsFile = true;
     mScriptEditor->DiscardEdits();
+    NoteRecentFile(path);
     RemoveRecoveryCopy();
     DismissFileNotice();
     return true;
@@ -233,6 +236,7 @@ void Kettova::OnFileOpen(wxCommandEvent&) {
     }
     Write(settings::Path, mScriptFile.GetFullPath());
     UpdateTitle();
+    NoteRecentFile(mScriptFile.GetFullPath());
 }
 
 void Kettova::OnFileSave(wxCommandEvent& event) {
@@ -291,6 +295,78 @@ void Kettova::OnToggleAutoLoad(wxCommandEvent& event) {
 
 void Kettova::OnCloseCommand(wxCommandEvent&) {
     Close(false);
+}
+
+// ---- File > Open Recent ----
+
+void Kettova::NoteRecentFile(const wxString& path) {
+    std::vector<wxString> paths = ParseRecentFiles(Read(settings::RecentFiles));
+    AddRecentFile(paths, path);
+    Write(settings::RecentFiles, FormatRecentFiles(paths));
+    FillRecentMenu();
+}
+
+void Kettova::ForgetRecentFile(const wxString& path) {
+    std::vector<wxString> paths = ParseRecentFiles(Read(settings::RecentFiles));
+    if (RemoveRecentFile(paths, path)) {
+        Write(settings::RecentFiles, FormatRecentFiles(paths));
+    }
+    FillRecentMenu();
+}
+
+void Kettova::FillRecentMenu() {
+    if (!mRecentMenu) {
+        return;
+    }
+    while (mRecentMenu->GetMenuItemCount() > 0) {
+        mRecentMenu->Destroy(mRecentMenu->FindItemByPosition(0));
+    }
+    const std::vector<wxString> paths = ParseRecentFiles(Read(settings::RecentFiles));
+    const std::vector<wxString> labels = RecentFileLabels(paths);
+    for (size_t i = 0; i < labels.size(); ++i) {
+        // The full path as the item's help: the status bar shows it as the item is chosen.
+        mRecentMenu->Append(wxID_FILE1 + static_cast<int>(i), labels[i], paths[i]);
+    }
+    if (wxMenu* file = mRecentMenu->GetParent()) {
+        file->Enable(IDM_OPEN_RECENT, !paths.empty());
+    }
+}
+
+void Kettova::OnOpenRecent(wxCommandEvent& event) {
+    const std::vector<wxString> paths = ParseRecentFiles(Read(settings::RecentFiles));
+    const size_t index = static_cast<size_t>(event.GetId() - wxID_FILE1);
+    if (index >= paths.size()) {
+        return;
+    }
+    const wxString path = paths[index];
+    // A file gone is said before the question about the editor's text, which it would not
+    // replace anyway.
+    if (!wxFileName::Exists(path)) {
+        ForgetRecentFile(path);
+        wxMessageBox(wxString::Format(_("The script \"%s\" is no longer there; it is taken off "
+                                        "the recent scripts."),
+                                      path),
+                     _("Warning"), wxOK | wxICON_EXCLAMATION, this);
+        return;
+    }
+    if (mScriptEditor->IsModified() && !Validate()) {
+        return;
+    }
+    const wxFileName previous = mScriptFile;
+    mScriptFile = wxFileName(path);
+    wxString reason;
+    if (!LoadScriptFile(&reason)) {
+        mScriptFile = previous;
+        ForgetRecentFile(path);
+        wxMessageBox(wxString::Format(_("The script \"%s\" was not opened: %s.\nIt is taken off "
+                                        "the recent scripts."),
+                                      path, reason),
+                     _("Warning"), wxOK | wxICON_EXCLAMATION, this);
+        return;
+    }
+    Write(settings::Path, mScriptFile.GetFullPath());
+    UpdateTitle();
+    NoteRecentFile(path);
 }
 
 // ---- another program's changes to the script's file ----

@@ -13,6 +13,7 @@
 #include <wx/statusbr.h>
 
 #include "bench/Settings.h"
+#include "bench/plot/PlotPlace.h"
 #include "bench/plot/PlotView.h"
 #include "host/Accessibility.h"
 
@@ -131,13 +132,15 @@ wxEND_EVENT_TABLE()
 
     SetMinSize(wxSize(360, 240));
     if (!Read(settings::PlotPlace, this) && owner) {
-        // First start: beside the workbench where the screen has room, else over its right side.
+        // First start: beside the workbench where the screen has room, smaller if need be, so
+        // that the script stays in view; else over the workbench's right side (kept above it
+        // as a window of the workbench).
         const wxRect bench = owner->GetScreenRect();
         const wxRect screen = wxDisplay(owner).GetClientArea();
-        wxRect place(bench.GetRight() + 8, bench.y, kDefaultSize.x, kDefaultSize.y);
-        if (place.GetRight() > screen.GetRight()) {
-            place.x = std::max(screen.x, bench.GetRight() - place.width - 40);
-            place.y = bench.y + 60;
+        wxRect place = PlaceBeside(bench, screen, kDefaultSize, GetMinSize(), 8);
+        if (place.IsEmpty()) {
+            place = wxRect(std::max(screen.x, bench.GetRight() - kDefaultSize.x - 40), bench.y + 60,
+                           kDefaultSize.x, kDefaultSize.y);
         }
         SetSize(place);
     }

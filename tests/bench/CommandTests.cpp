@@ -230,4 +230,63 @@ TEST_F(CommandTest, CtrlWHidesTheWindow) {
     EXPECT_EQ("script text", p->ScriptEditor()->GetValue());
 }
 
+// Comment Lines takes the lines the selection touches (a selection ending at a line's start
+// leaves that line out), or the caret's; one Undo gives the text and the selection back.
+TEST_F(CommandTest, CommentLinesTogglesTheTouchedLinesAsOneUndoStep) {
+    NyqTextCtrl* script = p->ScriptEditor();
+    const wxString text = "(a)\n  (b)\n\n(c)\n";
+    struct Case {
+        long from, to;
+        const char* after;
+        long afterFrom, afterTo;  // the selection after
+    };
+    const Case cases[] = {
+        {0, 0, ";; (a)\n  (b)\n\n(c)\n", 3, 3},
+        {1, 1, ";; (a)\n  (b)\n\n(c)\n", 4, 4},
+        {1, 6, ";; (a)\n  ;; (b)\n\n(c)\n", 0, 15},
+        {0, 10, ";; (a)\n  ;; (b)\n\n(c)\n", 0, 15},  // ends at the start of line 3
+        {4, 15, "(a)\n  ;; (b)\n\n;; (c)\n", 4, 20},
+    };
+    ASSERT_TRUE(Focus(script));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(wxString::Format("%ld to %ld", c.from, c.to));
+        script->SetValue(text);
+        script->SetSelection(c.from, c.to);
+        Settle();
+        p->Command(IDM_COMMENT_LINES);
+        EXPECT_EQ(c.after, script->GetValue());
+        long from = -1, to = -1;
+        script->GetSelection(&from, &to);
+        EXPECT_EQ(c.afterFrom, from);
+        EXPECT_EQ(c.afterTo, to);
+        Settle();
+        EXPECT_TRUE(p->Enabled(wxID_UNDO, false));
+        p->Command(wxID_UNDO);
+        EXPECT_EQ(text, script->GetValue());
+        script->GetSelection(&from, &to);
+        EXPECT_EQ(c.from, from);
+        EXPECT_EQ(c.to, to);
+        EXPECT_FALSE(p->Enabled(wxID_UNDO, false)) << "more than one step";
+    }
+
+    // Twice is the text as it was; Ctrl+; from the keyboard (which the text view would take for
+    // its emoji chooser).
+    script->SetValue(text);
+    script->SetSelection(0, 9);
+    Settle();
+    wxUIActionSimulator sim;
+    ASSERT_TRUE(Focus(script));
+    sim.Char(';', wxMOD_CONTROL);
+    ASSERT_TRUE(WaitFor([&] { return script->GetValue() != text; }));
+    EXPECT_EQ(";; (a)\n  ;; (b)\n\n(c)\n", script->GetValue());
+    sim.Char(';', wxMOD_CONTROL);
+    EXPECT_TRUE(WaitFor([&] { return script->GetValue() == text; }));
+    EXPECT_EQ(script, wxWindow::FindFocus());
+
+    // A hidden script is not changed behind the user's back.
+    p->Command(IDM_SHOW_SCRIPT, false);
+    Settle();
+    EXPECT_FALSE(p->Enabled(IDM_COMMENT_LINES));
+}
+
 }  // namespace

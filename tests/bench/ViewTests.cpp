@@ -282,6 +282,7 @@ TEST_F(ViewTest, MenuBarHasEveryItemInOrder) {
     const Item file[] = {
         {"&New\tCtrl+N", wxID_NEW, wxITEM_NORMAL},
         {"&Open...\tCtrl+O", wxID_OPEN, wxITEM_NORMAL},
+        {"Open Rec&ent", -1, wxITEM_NORMAL},
         {"&Save...\tCtrl+S", wxID_SAVE, wxITEM_NORMAL},
         {"Save &As...\tCtrl+Shift+S", wxID_SAVEAS, wxITEM_NORMAL},
         {nullptr, 0, wxITEM_SEPARATOR},
@@ -302,7 +303,10 @@ TEST_F(ViewTest, MenuBarHasEveryItemInOrder) {
         {nullptr, 0, wxITEM_SEPARATOR},
         {"Select A&ll\tCtrl+A", wxID_SELECTALL, wxITEM_NORMAL},
         {nullptr, 0, wxITEM_SEPARATOR},
+        {"Co&mment Lines\tCtrl+;", IDM_COMMENT_LINES, wxITEM_NORMAL},
+        {nullptr, 0, wxITEM_SEPARATOR},
         {"&Find...\tCtrl+F", wxID_FIND, wxITEM_NORMAL},
+        {"R&eplace...\tCtrl+H", wxID_REPLACE, wxITEM_NORMAL},
         {"Complete &Name\tCtrl+Space", IDM_COMPLETE_NAME, wxITEM_NORMAL},
         {"Re&indent (Tab)", IDM_REINDENT, wxITEM_NORMAL},
         {"Rein&dent All", IDM_REINDENT_ALL, wxITEM_NORMAL},

@@ -37,16 +37,21 @@ class FindDialogDriver {
     explicit FindDialogDriver(wxFindReplaceDialog* dialog) : mDialog(dialog) {
         for (wxWindow* child : dialog->GetChildren()) {
             if (auto* text = dynamic_cast<wxTextCtrl*>(child)) {
-                mText = mText ? mText : text;
+                (mText ? mWith : mText) = text;
             } else if (auto* radio = dynamic_cast<wxRadioBox*>(child)) {
                 mDirection = radio;
             } else if (auto* box = dynamic_cast<wxCheckBox*>(child)) {
                 if (box->GetLabel().Contains("case")) {
                     mMatchCase = box;
+                } else if (box->GetLabel().Contains("word")) {
+                    mWholeWord = box;
                 }
             }
         }
-        EXPECT_TRUE(mText && mDirection && mMatchCase) << "not the dialog these tests know";
+        EXPECT_TRUE(mText && mDirection && mMatchCase && mWholeWord)
+            << "not the dialog these tests know";
+        const bool replace = dialog->GetWindowStyle() & wxFR_REPLACEDIALOG;
+        EXPECT_EQ(replace, mWith != nullptr);
     }
 
     wxString Text() const { return mText->GetValue(); }
@@ -58,7 +63,16 @@ class FindDialogDriver {
         mDirection->SetSelection(down ? 1 : 0);
         mMatchCase->SetValue(matchCase);
     }
+    // The replace form: the search, the replacement, whole words and case.
+    void Set(const wxString& what, const wxString& with, bool wholeWord, bool matchCase,
+             bool down = true) {
+        Set(what, down, matchCase);
+        mWith->SetValue(with);
+        mWholeWord->SetValue(wholeWord);
+    }
     void ClickFind() { Click(wxID_FIND); }
+    void ClickReplace() { Click(wxID_REPLACE); }
+    void ClickReplaceAll() { Click(wxID_REPLACE_ALL); }
     // The dialog's own close button.
     void ClickClose() { Click(wxID_CANCEL); }
 
@@ -70,8 +84,10 @@ class FindDialogDriver {
     }
     wxFindReplaceDialog* mDialog;
     wxTextCtrl* mText = nullptr;
+    wxTextCtrl* mWith = nullptr;
     wxRadioBox* mDirection = nullptr;
     wxCheckBox* mMatchCase = nullptr;
+    wxCheckBox* mWholeWord = nullptr;
 };
 
 class FindTest : public FilesBench {
@@ -83,9 +99,9 @@ class FindTest : public FilesBench {
         p->OutputView()->ChangeValue("output: abc");
     }
     // Opens the dialog over `pane` and returns a driver for it.
-    std::unique_ptr<FindDialogDriver> OpenOver(wxWindow* pane) {
+    std::unique_ptr<FindDialogDriver> OpenOver(wxWindow* pane, int command = wxID_FIND) {
         EXPECT_TRUE(Focus(pane));
-        p->Command(wxID_FIND);
+        p->Command(command);
         EXPECT_NE(nullptr, p->FindDialog());
         if (!p->FindDialog()) {
             return nullptr;
@@ -293,6 +309,116 @@ TEST_F(FindTest, NoMatchesKeepsTheSelectionAcrossTheRealMessageBox) {
         EXPECT_EQ(before, SelectionOf(Script()));
         EXPECT_EQ(caret, Script()->GetInsertionPoint());
     }
+}
+
+// Replace All: every match in the whole text as the options say, the count in the status
+// line, and one step of Undo whatever the count.
+TEST_F(FindTest, ReplaceAllFollowsCaseAndWholeWordAndIsOneUndoStep) {
+    const wxString text = "(setq len 4) (print len) (setq length (* len 2)) ;; LEN\n";
+    struct Case {
+        const char* what;
+        const char* with;
+        bool wholeWord, matchCase;
+        const char* after;
+        const char* said;
+    };
+    const Case cases[] = {
+        {"len", "n", false, false, "(setq n 4) (print n) (setq ngth (* n 2)) ;; n\n",
+         "Replaced 5 occurrences of \"len\"."},
+        {"len", "n", false, true, "(setq n 4) (print n) (setq ngth (* n 2)) ;; LEN\n",
+         "Replaced 4 occurrences of \"len\"."},
+        {"len", "n", true, false, "(setq n 4) (print n) (setq length (* n 2)) ;; n\n",
+         "Replaced 4 occurrences of \"len\"."},
+        {"LEN", "size", true, true, "(setq len 4) (print len) (setq length (* len 2)) ;; size\n",
+         "Replaced 1 occurrence of \"LEN\"."},
+        // A replacement that holds the match is not searched again.
+        {"len", "len-len", true, true,
+         "(setq len-len 4) (print len-len) (setq length (* len-len 2)) ;; LEN\n",
+         "Replaced 3 occurrences of \"len\"."},
+        {"(setq", "(setf", false, true, "(setf len 4) (print len) (setf length (* len 2)) ;; LEN\n",
+         "Replaced 2 occurrences of \"(setq\"."},
+        {"width", "w", false, false, nullptr, "Nothing replaced: \"width\" was not found."},
+    };
+    auto replace = OpenOver(Script(), wxID_REPLACE);
+    ASSERT_TRUE(replace);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(wxString(c.what) + (c.wholeWord ? " word" : "") +
+                     (c.matchCase ? " case" : ""));
+        Script()->SetValue(text);
+        Script()->SetInsertionPoint(30);
+        Settle();
+        replace->Set(c.what, c.with, c.wholeWord, c.matchCase);
+        replace->ClickReplaceAll();
+        EXPECT_EQ(c.after ? wxString(c.after) : text, Script()->GetValue());
+        EXPECT_EQ(c.said, p->StatusBar()->Hint());
+        if (c.after) {
+            ASSERT_TRUE(Focus(Script()));
+            p->Command(wxID_UNDO);
+            EXPECT_EQ(text, Script()->GetValue());
+            EXPECT_FALSE(Script()->CanUndo()) << "more than one step";
+            EXPECT_EQ(30, Script()->GetInsertionPoint());
+        }
+    }
+}
+
+// Replace replaces the selection when it is a match, then selects the next one; a selection
+// that is none is only searched from.
+TEST_F(FindTest, ReplaceStepsFromMatchToMatch) {
+    Script()->SetValue("(a x) (b xx) (c x)");
+    auto replace = OpenOver(Script(), wxID_REPLACE);
+    ASSERT_TRUE(replace);
+    replace->Set("x", "yy", true, false);
+    Script()->SetInsertionPoint(0);
+    replace->ClickReplace();  // nothing selected: selects the first
+    EXPECT_EQ((Selection{3, 4}), SelectionOf(Script()));
+    EXPECT_EQ("(a x) (b xx) (c x)", Script()->GetValue());
+    replace->ClickReplace();  // replaces it, skips "xx", selects the last
+    EXPECT_EQ("(a yy) (b xx) (c x)", Script()->GetValue());
+    EXPECT_EQ((Selection{17, 18}), SelectionOf(Script()));
+    wxTEST_DIALOG(replace->ClickReplace(), NoMatches());
+    EXPECT_EQ("(a yy) (b xx) (c yy)", Script()->GetValue());
+
+    // Upwards, a replacement that holds the match is not found again.
+    Script()->SetValue("x x");
+    replace->Set("x", "xx", false, true, false);
+    Script()->SetSelection(2, 3);
+    replace->ClickReplace();
+    EXPECT_EQ("x xx", Script()->GetValue());
+    EXPECT_EQ((Selection{0, 1}), SelectionOf(Script()));
+}
+
+// The output view is read-only: Replace does not open over it and says so, and a replace
+// event that still reaches it changes nothing.
+TEST_F(FindTest, ReplaceLeavesTheReadOnlyOutputAlone) {
+    ASSERT_TRUE(Focus(p->OutputView()));
+    p->Command(wxID_REPLACE);
+    EXPECT_EQ(nullptr, p->FindDialog());
+    EXPECT_EQ("The output cannot be changed: Replace works in the script.", p->StatusBar()->Hint());
+
+    auto find = OpenOver(p->OutputView());
+    ASSERT_TRUE(find);
+    for (const wxEventType type : {wxEVT_FIND_REPLACE, wxEVT_FIND_REPLACE_ALL}) {
+        wxFindDialogEvent event(type, p->FindDialog()->GetId());
+        event.SetEventObject(p->FindDialog());
+        event.SetFindString("abc");
+        event.SetReplaceString("zzz");
+        event.SetFlags(wxFR_DOWN);
+        w->ProcessWindowEvent(event);
+        EXPECT_EQ("output: abc", p->OutputView()->GetValue());
+    }
+
+    // Replace while Find is open swaps the dialog for its replace form; Replace again closes it.
+    p->Command(wxID_FIND);
+    ASSERT_TRUE(Focus(Script()));
+    p->Command(wxID_FIND);
+    ASSERT_NE(nullptr, p->FindDialog());
+    EXPECT_FALSE(p->FindDialog()->GetWindowStyle() & wxFR_REPLACEDIALOG);
+    p->Command(wxID_REPLACE);
+    ASSERT_NE(nullptr, p->FindDialog());
+    EXPECT_TRUE(p->FindDialog()->GetWindowStyle() & wxFR_REPLACEDIALOG);
+    EXPECT_EQ(Script(), p->FindTarget());
+    p->Command(wxID_REPLACE);
+    EXPECT_EQ(nullptr, p->FindDialog());
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include "bench/Settings.h"
+#include "files/RecentFiles.h"
 #include "tests/files/FilesBench.h"
 #include "tests/support/Dialogs.h"
 #include "tests/support/FileDialogs.h"
@@ -779,6 +780,112 @@ TEST_F(FileCommandTest, SaveFailures) {
         }
         wxFileName::Rmdir(folder, wxPATH_RMDIR_RECURSIVE);
     }
+}
+
+// ---- File > Open Recent ----
+
+TEST(RecentFiles, LatestFirstOnceAndNineAtMost) {
+    std::vector<wxString> paths;
+    for (int i = 1; i <= 12; ++i) {
+        AddRecentFile(paths, wxString::Format("/s/%d.ny", i));
+    }
+    AddRecentFile(paths, "/s/5.ny");
+    ASSERT_EQ(kMostRecentFiles, paths.size());
+    EXPECT_EQ("/s/5.ny", paths[0]);
+    EXPECT_EQ("/s/12.ny", paths[1]);
+    EXPECT_EQ(1, std::count(paths.begin(), paths.end(), "/s/5.ny"));
+    EXPECT_EQ("/s/4.ny", paths.back());
+    EXPECT_EQ(paths, ParseRecentFiles(FormatRecentFiles(paths)));
+
+    // Whatever a settings file holds: paths with a line break or backslashes come back whole;
+    // empty lines, repeats and the tenth go.
+    const std::vector<wxString> odd = {"/s/a\nb.ny", "C:\\x\\y.ny", "/s/a&b.ny"};
+    EXPECT_EQ(odd, ParseRecentFiles(FormatRecentFiles(odd)));
+    EXPECT_EQ((std::vector<wxString>{"/a", "/b"}), ParseRecentFiles("/a\n\n/b\n/a\n"));
+    EXPECT_EQ(kMostRecentFiles, ParseRecentFiles("1\n2\n3\n4\n5\n6\n7\n8\n9\n10").size());
+}
+
+TEST(RecentFiles, NamesWithTheFolderOnlyWhereTwoShareAName) {
+    const std::vector<wxString> labels =
+        RecentFileLabels({"/s/one/a.ny", "/s/b&c.ny", "/s/two/a.ny", "/s/c.lsp"});
+    EXPECT_EQ(
+        (std::vector<wxString>{"&1 a.ny  (/s/one)", "&2 b&&c.ny", "&3 a.ny  (/s/two)", "&4 c.lsp"}),
+        labels);
+}
+
+class OpenRecentTest : public FileCommandTest {
+  protected:
+    wxMenuItem* Item(size_t index) const {
+        return w->GetMenuBar()->FindItem(wxID_FILE1 + int(index));
+    }
+    wxString Label(size_t index) const {
+        wxMenuItem* item = Item(index);
+        return item ? item->GetItemLabel() : "<none>";
+    }
+    static std::vector<wxString> Stored() { return ParseRecentFiles(Read(settings::RecentFiles)); }
+};
+
+TEST_F(OpenRecentTest, OpenedAndSavedScriptsLatestFirstAndAGoneOneLeaves) {
+    wxFileName::Mkdir(Path("sub"));
+    WriteBytes(Path("a.ny"), "(a)\n");
+    WriteBytes(Path("sub/a.ny"), "(sub a)\n");
+    WriteBytes(Path("b.ny"), "(b)\n");
+    ForgetLastFile();
+    Start();
+    EXPECT_FALSE(w->GetMenuBar()->IsEnabled(IDM_OPEN_RECENT)) << "an empty list offered";
+
+    OpenFile(Path("a.ny"));
+    OpenFile(Path("sub/a.ny"));
+    Script()->SetValue("(c)\n");
+    wxTEST_DIALOG(p->Command(wxID_SAVEAS), ExpectFileDialog(Path("b.ny")));
+    EXPECT_EQ((std::vector<wxString>{Path("b.ny"), Path("sub/a.ny"), Path("a.ny")}), Stored());
+    EXPECT_TRUE(w->GetMenuBar()->IsEnabled(IDM_OPEN_RECENT));
+    EXPECT_EQ("&1 b.ny", Label(0));
+    EXPECT_TRUE(Label(1).StartsWith("&2 a.ny  (")) << Label(1);
+    EXPECT_TRUE(Label(1).EndsWith("/sub)")) << Label(1);
+    EXPECT_EQ(nullptr, Item(3));
+
+    // Chosen with unsaved changes: the question first, as Open asks it.
+    Script()->AppendText("(more)");
+    wxTEST_DIALOG(p->Command(wxID_FILE3), Question(wxID_NO));
+    EXPECT_EQ("(c)\n(more)", Script()->GetValue());
+    wxTEST_DIALOG(p->Command(wxID_FILE3), Question(wxID_YES));
+    EXPECT_EQ("(a)\n", Script()->GetValue());
+    EXPECT_FALSE(Script()->IsModified());
+    EXPECT_EQ(Path("a.ny"), StoredPath());
+    EXPECT_EQ("Kettova - a.ny", w->GetTitle());
+    EXPECT_EQ((std::vector<wxString>{Path("a.ny"), Path("b.ny"), Path("sub/a.ny")}), Stored());
+
+    // Gone: said, and off the list; the editor keeps its script.
+    RemoveIfThere(Path("b.ny"));
+    wxTEST_DIALOG(p->Command(wxID_FILE2),
+                  ExpectMessageWith("", {"\"" + Path("b.ny") + "\"", "no longer there"}, "Warning",
+                                    wxID_OK, wxICON_EXCLAMATION));
+    EXPECT_EQ("(a)\n", Script()->GetValue());
+    EXPECT_EQ((std::vector<wxString>{Path("a.ny"), Path("sub/a.ny")}), Stored());
+    EXPECT_EQ("&1 a.ny  (" + mFolder + ")", Label(0));
+    EXPECT_EQ("&2 a.ny  (" + Path("sub") + ")", Label(1));
+    EXPECT_EQ(nullptr, Item(2));
+
+    // Not readable as a script (a folder where the file was): said with why, and off the list.
+    RemoveIfThere(Path("sub/a.ny"));
+    wxFileName::Mkdir(Path("sub/a.ny"));
+    wxTEST_DIALOG(p->Command(wxID_FILE2), ExpectNotOpened(Path("sub/a.ny"), "taken off"));
+    EXPECT_EQ((std::vector<wxString>{Path("a.ny")}), Stored());
+    EXPECT_EQ("(a)\n", Script()->GetValue());
+    EXPECT_EQ(Path("a.ny"), p->ScriptFile().GetFullPath());
+
+    // The list outlives the window, at most nine, latest first.
+    std::vector<wxString> many;
+    for (int i = 12; i >= 1; --i) {
+        many.push_back(Path(wxString::Format("%d.ny", i)));
+    }
+    Store(settings::RecentFiles, FormatRecentFiles(many));
+    Finish();
+    Start();
+    EXPECT_EQ("&1 12.ny", Label(0));
+    EXPECT_EQ("&9 4.ny", Label(8));
+    EXPECT_EQ(nullptr, Item(9));
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // The pure parts of script files and find: line ends, the search, the build date, and a save
 // that never destroys the file on disk.
 #include <cerrno>
+#include <cstring>
 #include <ctime>
 #include <functional>
 #include <regex>
@@ -101,6 +102,47 @@ TEST(FindText, FirstSearchAcceptsTheCaretFindNextStepsOverItAndNothingWraps) {
             << c.text << " / " << c.what << " from " << c.start << (c.down ? " down" : " up")
             << (c.matchCase ? " case" : "") << (c.findNext ? " next" : " first");
     }
+}
+
+// A whole word is a whole Lisp name: '-' and '*' belong to it, parens, quotes and blanks do not.
+TEST(FindText, WholeWordsAreWholeLispNames) {
+    struct Case {
+        const char* text;
+        const char* what;
+        long start;
+        bool down;
+        long expected;
+        std::vector<long> all;
+    };
+    const Case cases[] = {
+        {"(setq len length)", "len", 0, true, 6, {6}},
+        {"(setq len length)", "len", 7, true, -1, {6}},
+        {"(setq len length)", "len", 16, false, 6, {6}},
+        {"(snd-copy *track*) track", "*track*", 0, true, 10, {10}},
+        {"(snd-copy *track*) track", "track", 0, true, 19, {19}},
+        {"x-y x 'x `(x) \"x\" ;x", "x", 0, true, 4, {4, 7, 11, 15, 19}},
+        {"a-b a-bc", "a-b", 8, false, 0, {0}},
+        // Where the string itself ends in a paren, only its other end must stand alone.
+        {"(osc 60) (oscil", "(osc", 0, true, 0, {0}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.text) + " / " + c.what);
+        FindRequest request;
+        request.what = c.what;
+        request.start = c.start;
+        request.down = c.down;
+        request.wholeWord = true;
+        EXPECT_EQ(c.expected, FindInText(c.text, request));
+        EXPECT_EQ(c.all, FindAllInText(c.text, request));
+        for (long at : c.all) {
+            EXPECT_TRUE(IsMatchAt(c.text, at, long(strlen(c.what)), request)) << at;
+        }
+    }
+    // Without whole words every place counts, none overlapping.
+    FindRequest request;
+    request.what = "aa";
+    EXPECT_EQ((std::vector<long>{0, 2}), FindAllInText("aaaaa", request));
+    EXPECT_FALSE(IsMatchAt("aaaaa", 1, 1, request));
 }
 
 TEST(BuildDate, TheCompilerDateReadsAsMonthDayYear) {

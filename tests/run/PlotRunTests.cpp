@@ -3,6 +3,7 @@
 // the interpreter's lines are shown as they are; nothing a script prints can pass for a plot.
 // Then the workbench: Go with s-plot opens the Plot window without taking the focus, a run
 // without it opens none.
+#include <gtk/gtk.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -11,10 +12,12 @@
 #include <string>
 #include <vector>
 
+#include <wx/display.h>
 #include <wx/file.h>
 #include <wx/timer.h>
 #include <wx/utils.h>
 
+#include "bench/Settings.h"
 #include "bench/plot/PlotData.h"
 #include "bench/plot/PlotView.h"
 #include "bench/plot/PlotWindow.h"
@@ -199,6 +202,25 @@ TEST_F(PlotRunTest, TheExampleMakesTheTwoPlotsItSays) {
     EXPECT_TRUE(run.plots[1]->issues.empty());
 }
 
+// Where each of `windows` is in the window manager's stacking order, bottom first (-1: not
+// there).
+std::vector<int> StackingPlaces(const std::vector<wxWindow*>& windows) {
+    std::vector<int> places(windows.size(), -1);
+    GList* stack = gdk_screen_get_window_stack(gdk_screen_get_default());
+    int place = 0;
+    for (GList* it = stack; it; it = it->next, ++place) {
+        // The stack lists the windows GDK knows as the very objects it made for them.
+        for (size_t i = 0; i < windows.size(); ++i) {
+            if (gtk_widget_get_window(windows[i]->GetHandle()) == it->data) {
+                places[i] = place;
+            }
+        }
+        g_object_unref(it->data);
+    }
+    g_list_free(stack);
+    return places;
+}
+
 // The workbench: Go runs the script with the plot part.
 class PlotWorkbenchTest : public BenchTest {
   protected:
@@ -213,6 +235,17 @@ class PlotWorkbenchTest : public BenchTest {
         SetActiveProject(nullptr);
         BenchTest::TearDown();
     }
+    // Goes with a script of two plots, typed in the focused script editor; the Plot window,
+    // once it is on the screen (null if it never is).
+    PlotWindow* RunTwoPlots(const KettovaProbe& p) {
+        p.ScriptEditor()->ChangeValue("(s-plot (osc 60 0.01))\n(s-plot (osc 60 0.5) 0.5 200)\n");
+        EXPECT_TRUE(Focus(p.ScriptEditor()));
+        p.Command(IDM_RUN_GO);
+        PlotWindow* plots = p.Plots();
+        const bool shown = plots && WaitFor([plots] { return plots->IsShownOnScreen(); });
+        EXPECT_TRUE(shown) << "no Plot window on the screen";
+        return shown ? plots : nullptr;
+    }
     SonavelProject* project = nullptr;
 };
 
@@ -226,12 +259,8 @@ TEST_F(PlotWorkbenchTest, GoWithSPlotOpensThePlotWindowAndTypingGoesOn) {
     EXPECT_EQ("1\n", p.OutputView()->GetValue());
     EXPECT_EQ(nullptr, p.Plots()) << "a run without s-plot opened the Plot window";
 
-    p.ScriptEditor()->ChangeValue("(s-plot (osc 60 0.01))\n(s-plot (osc 60 0.5) 0.5 200)\n");
-    ASSERT_TRUE(Focus(p.ScriptEditor()));
-    p.Command(IDM_RUN_GO);
-    PlotWindow* plots = p.Plots();
+    PlotWindow* plots = RunTwoPlots(p);
     ASSERT_NE(nullptr, plots);
-    ASSERT_TRUE(WaitFor([plots] { return plots->IsShownOnScreen(); }));
     ASSERT_EQ(2u, plots->GetPlotCount());
     EXPECT_EQ(200u, plots->GetPlot(0)->Size());
     EXPECT_EQ(441u, plots->GetPlot(1)->Size());
@@ -266,6 +295,66 @@ TEST_F(PlotWorkbenchTest, GoWithSPlotOpensThePlotWindowAndTypingGoesOn) {
     p.ScriptEditor()->ChangeValue("(print 2)\n");
     p.Command(IDM_RUN_GO);
     EXPECT_EQ(0u, plots->GetPlotCount());
+}
+
+// The Plot window is seen after a run that plots, wherever the workbench is: beside it where
+// the screen has room, else above it, and never under it once the run has raised the
+// workbench; the focus stays in the script.
+TEST_F(PlotWorkbenchTest, ThePlotWindowIsSeenBesideOrAboveTheWorkbenchAfterTheRun) {
+    ScopedWindowManager wm;
+    ASSERT_TRUE(wm.Running());
+    const wxRect screen = wxDisplay(0u).GetClientArea();
+    struct Case {
+        const char* where;
+        wxRect bench;  // in parts of the screen's width and height, per mille
+        bool roomBeside;
+    };
+    const Case cases[] = {
+        {"left half", wxRect(0, 0, 500, 700), true},
+        {"right half", wxRect(480, 100, 500, 700), true},
+        {"middle, wide", wxRect(150, 0, 700, 600), true},
+        {"whole screen", wxRect(0, 0, 1000, 1000), false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.where);
+        Kettova* w = MakeWindow();
+        KettovaProbe p(w);
+        const wxRect bench(
+            screen.x + screen.width * c.bench.x / 1000, screen.y + screen.height * c.bench.y / 1000,
+            screen.width * c.bench.width / 1000, screen.height * c.bench.height / 1000);
+        w->SetSize(bench);
+        WaitFor([&] { return w->GetRect().GetSize() == bench.GetSize(); }, 1000);
+        Settle();
+        PlotWindow* plots = RunTwoPlots(p);
+        ASSERT_NE(nullptr, plots);
+        // What the window manager does with the run's raise comes after the run.
+        WaitFor([] { return false; }, 500);
+        const wxRect benchNow = w->GetScreenRect();
+        const wxRect plotNow = plots->GetScreenRect();
+        EXPECT_TRUE(screen.Contains(plotNow)) << "off the screen";
+        const wxRect overlap = benchNow.Intersect(plotNow);
+        if (c.roomBeside) {
+            EXPECT_TRUE(overlap.IsEmpty())
+                << "over the workbench with room beside it: workbench " << benchNow.x << ","
+                << benchNow.y << " " << benchNow.width << "x" << benchNow.height << ", plots "
+                << plotNow.x << "," << plotNow.y << " " << plotNow.width << "x" << plotNow.height;
+        }
+        const std::vector<int> stacked = StackingPlaces({w, plots});
+        ASSERT_GE(stacked[0], 0);
+        ASSERT_GE(stacked[1], 0);
+        if (!overlap.IsEmpty()) {
+            EXPECT_GT(stacked[1], stacked[0]) << "under the workbench";
+        }
+        EXPECT_EQ(p.ScriptEditor(), wxWindow::FindFocus());
+        EXPECT_FALSE(plots->IsActive());
+        DestroyWindow(w);
+        // Each case places the window afresh, as a first start would.
+        const PlaceSetting& place = settings::PlotPlace;
+        for (const char* key :
+             {place.x.key, place.y.key, place.width.key, place.height.key, place.maximized.key}) {
+            gPrefs->DeleteEntry(key);
+        }
+    }
 }
 
 }  // namespace

@@ -14,6 +14,8 @@
 
 #include <gtest/gtest.h>
 
+#include "bench/plot/PlotPlace.h"
+
 #include "bench/plot/PlotData.h"
 #include "bench/plot/PlotScale.h"
 
@@ -407,6 +409,42 @@ TEST(PlotScale, ColumnsAndNearestPointAgreeWithPlainScans) {
                 }
             }
             EXPECT_EQ(best, NearestPoint(data, at)) << "at " << at;
+        }
+    }
+}
+
+// The Plot window's first place: the side of the workbench with the most room, smaller to fit,
+// never below its least size; none when the workbench leaves no room.
+TEST(PlotPlace, BesideTheWorkbenchOnTheSideWithTheMostRoom) {
+    const wxSize wanted(760, 460);
+    const wxSize least(360, 240);
+    struct Case {
+        const char* what;
+        wxRect screen;
+        wxRect bench;
+        wxRect expected;
+    };
+    const Case cases[] = {
+        {"room everywhere: right", {0, 0, 1280, 1024}, {100, 100, 400, 300}, {508, 100, 760, 460}},
+        {"more below than right", {0, 0, 1280, 1024}, {0, 0, 782, 716}, {0, 724, 760, 300}},
+        {"only left, narrower", {0, 0, 1280, 1024}, {614, 102, 666, 716}, {0, 102, 606, 460}},
+        {"beside, kept on the screen",
+         {0, 0, 1280, 1024},
+         {0, 800, 400, 224},
+         {408, 564, 760, 460}},
+        {"above only", {0, 0, 1280, 1024}, {0, 500, 1280, 524}, {0, 32, 760, 460}},
+        {"a second screen", {1280, 0, 1920, 1080}, {1280, 0, 1000, 1080}, {2288, 0, 760, 460}},
+        {"no room", {0, 0, 1280, 1024}, {0, 0, 1280, 1024}, {}},
+        {"too little room", {0, 0, 1280, 1024}, {300, 200, 700, 700}, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const wxRect place = PlaceBeside(c.bench, c.screen, wanted, least, 8);
+        EXPECT_EQ(c.expected, place)
+            << place.x << "," << place.y << " " << place.width << "x" << place.height;
+        if (!place.IsEmpty()) {
+            EXPECT_TRUE(c.screen.Contains(place));
+            EXPECT_FALSE(place.Intersects(c.bench));
         }
     }
 }
