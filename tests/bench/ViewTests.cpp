@@ -389,7 +389,7 @@ TEST_F(ViewTest, MenuBarHasEveryItemInOrder) {
 #define CHECK_MENU(menu, items) check(menu, items, sizeof(items) / sizeof(items[0]))
     CHECK_MENU(bar->GetMenu(0), file);
     CHECK_MENU(bar->GetMenu(1), edit);
-    CHECK_MENU(bar->GetMenu(1)->FindItemByPosition(16)->GetSubMenu(), goTo);
+    CHECK_MENU(bar->GetMenu(1)->FindItemByPosition(19)->GetSubMenu(), goTo);
     CHECK_MENU(bar->GetMenu(2), view);
     CHECK_MENU(bar->GetMenu(2)->FindItemByPosition(8)->GetSubMenu(), toolbar);
     CHECK_MENU(bar->GetMenu(3), run);

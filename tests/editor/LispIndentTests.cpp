@@ -176,7 +176,9 @@ TEST(LispIndent, LeavesLinesInsideBarSymbolsAlone) {
     ParenIndex index(opens, closes);
     index.Refresh(gap);
     ASSERT_EQ(ParenIndex::Lexical::String, index.LexicalAt(gap, 8));
-    EXPECT_EQ("(foo |a\n   b| c\n     d)", Narrow(IndentText(text)));
+    // The second line starts in the name: untouched. The third goes under the element before
+    // it on the line above, as after any element that spans lines.
+    EXPECT_EQ("(foo |a\n   b| c\n      d)", Narrow(IndentText(text)));
 }
 
 TEST(LispIndent, AnswersForOneLineAsTheRegionDoes) {
