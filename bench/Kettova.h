@@ -2,6 +2,8 @@
 // view, with the menus, the toolbar and every command that acts on them.
 #pragma once
 
+#include <functional>
+
 #include <memory>
 #include <vector>
 
@@ -188,6 +190,13 @@ class Kettova final : public wxFrame {
     void StopRun();
     // What each feature adds to a run of the script (run/RunAdditions.h).
     void AddRunParts(RunAdditions& additions);
+    // A run through the host's Nyquist effect with Kettova's additions, which `build` adds and
+    // turns into the command (false and `why` when it cannot); `cannot` says why not in the
+    // output view. Go and Evaluate both run this way.
+    using RunBuilder =
+        std::function<bool(RunAdditions& additions, std::string* command, std::string* why)>;
+    void RunWithAdditions(const RunBuilder& build,
+                          const std::function<void(const std::string& why)>& cannot);
 
     // ---- evaluating one piece of the script (run/RunEvaluate.cpp) ----
     // Run > Evaluate: the selection, or the form at the caret, after the definitions before it.

@@ -65,53 +65,20 @@ void Kettova::OnRunEvaluate(wxCommandEvent&) {
     const EvaluationCopy copy =
         BuildEvaluationCopy(text, plan, "kettova:evaluated", "kettova:spoken");
 
-    NyquistEffect* const outer = mRunEffect;
-    auto* effect = new NyquistEffect("Kettova");
-    mRunEffect = effect;
-    EffectManager& registry = EffectManager::Get();
-    const wxString& id = registry.RegisterEffect(effect);
-    effect->RedirectOutput();
-
-    if (SonavelProject* project = GetActiveProject()) {
-        RunAdditions additions;
-        std::string why;
-        std::string command;
-        bool ready = additions.Open(&why);
-        if (ready) {
+    RunWithAdditions(
+        [this, &copy](RunAdditions& additions, std::string* command, std::string* why) {
             AddErrorPart(additions, &copy.plan);
             ClearPlots();
             AddPlotPart(additions, [this](std::shared_ptr<const PlotData> plot) {
                 ShowPlot(std::move(plot));
             });
             AddEvaluatePart(additions);
-            ready = additions.BuildCommand(copy.text, &command, &why);
-        }
-        if (!ready) {
+            return additions.BuildCommand(copy.text, command, why);
+        },
+        [this](const std::string& why) {
             AppendOwnLines(mOutputView, &mOutputLinesDropped,
                            wxString::Format(_("Cannot evaluate: %s\n"), wxString::FromUTF8(why)));
-        } else {
-            effect->SetCommand(wxString::FromUTF8(command));
-            bool applied = false;
-            {
-                wxWindowDisabler others(this, mPlotWindow);
-                NyqRedirector redirector(mOutputView, &mOutputLinesDropped, OutputLimits(),
-                                         &additions.Filter());
-                mIsRunning = true;
-                UpdateWindowUI(wxUPDATE_UI_NONE);
-                applied = project->OnEffect(id, 0);
-                mIsRunning = false;
-                UpdateWindowUI(wxUPDATE_UI_NONE);
-            }
-            additions.End(applied);
-        }
-    }
-
-    if (IsShown()) {
-        Raise();
-    }
-    registry.UnregisterEffect(id);
-    delete effect;
-    mRunEffect = outer;
+        });
 }
 
 void Kettova::AddEvaluatePart(RunAdditions& additions) {

@@ -26,6 +26,21 @@ void Kettova::OnRunGo(wxCommandEvent&) {
     if (!CheckBalanceBeforeRun()) {
         return;
     }
+    const wxString script = mScriptEditor->GetValue();
+    RunWithAdditions(
+        [this, &script](RunAdditions& additions, std::string* command, std::string* why) {
+            AddRunParts(additions);
+            return additions.BuildCommand(std::wstring_view(script.wc_str(), script.length()),
+                                          command, why);
+        },
+        [this](const std::string& why) {
+            mOutputView->AppendText(
+                wxString::Format(_("Cannot run the script: %s\n"), wxString::FromUTF8(why)));
+        });
+}
+
+void Kettova::RunWithAdditions(const RunBuilder& build,
+                               const std::function<void(const std::string& why)>& cannot) {
     // A second Go after Stop may come while the first run is still returning: each
     // invocation owns its own effect, and the outer one is current again when this returns.
     NyquistEffect* const outer = mRunEffect;
@@ -41,16 +56,9 @@ void Kettova::OnRunGo(wxCommandEvent&) {
         RunAdditions additions;
         std::string why;
         std::string command;
-        bool ready = additions.Open(&why);
-        if (ready) {
-            AddRunParts(additions);
-            const wxString script = mScriptEditor->GetValue();
-            ready = additions.BuildCommand(std::wstring_view(script.wc_str(), script.length()),
-                                           &command, &why);
-        }
+        const bool ready = additions.Open(&why) && build(additions, &command, &why);
         if (!ready) {
-            mOutputView->AppendText(
-                wxString::Format(_("Cannot run the script: %s\n"), wxString::FromUTF8(why)));
+            cannot(why);
         } else {
             effect->SetCommand(wxString::FromUTF8(command));
             bool applied = false;
