@@ -31,9 +31,10 @@ wxString ShownFolder(const wxString& folder) {
 std::vector<wxString> ParseRecentFiles(const wxString& stored) {
     std::vector<wxString> paths;
     const wxArrayString parts = wxSplit(stored, '\n');
-    for (auto it = parts.rbegin(); it != parts.rend(); ++it) {
-        if (!it->empty()) {
-            AddRecentFile(paths, *it);
+    // By index: the toolkit's reverse iterators of an empty array offset a null pointer.
+    for (size_t i = parts.size(); i-- > 0;) {
+        if (!parts[i].empty()) {
+            AddRecentFile(paths, parts[i]);
         }
     }
     // Added oldest first, so that the first of the stored list is first again.
